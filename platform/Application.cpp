@@ -1,0 +1,84 @@
+#include "platform/Application.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform {
+
+namespace {
+QString exeOverride;
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportException(std::current_exception());
+        return false;
+    }
+}
+
+void reportException(std::exception_ptr error) noexcept
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Abort&) {
+        return;
+    } catch (const Error& e) {
+        text = e.message();
+    } catch (const std::exception& e) {
+        text = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    try {
+        dialogs().messageBox(text, applicationTitle(), MB_OK | MB_ICONERROR);
+    } catch (...) {
+        // Nothing sensible is left to do when the report itself fails.
+    }
+}
+
+QString applicationTitle()
+{
+    if (QCoreApplication::instance()) {
+        const QString name = QCoreApplication::applicationName();
+        if (!name.isEmpty())
+            return name;
+    }
+    return QFileInfo(exeName()).completeBaseName();
+}
+
+QString exeName()
+{
+    if (!exeOverride.isEmpty())
+        return exeOverride;
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+#ifdef Q_OS_LINUX
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+#else
+    return {};
+#endif
+}
+
+QString exeDir()
+{
+    QString dir = QDir::toNativeSeparators(QFileInfo(exeName()).absolutePath());
+    if (!dir.endsWith(QDir::separator()))
+        dir += QDir::separator();
+    return dir;
+}
+
+void setExeNameForTesting(const QString& path)
+{
+    exeOverride = path;
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace platform {
+
+// Text in the ANSI code page of the deployment settings, and in any other Windows code page.
+namespace CodePage {
+
+// The bytes of text in the deployment's code page; a character it can't hold becomes "?".
+QByteArray toAnsi(QStringView text);
+// The text of bytes in the deployment's code page; a byte sequence it doesn't define becomes "?".
+QString fromAnsi(QByteArrayView bytes);
+
+// The bytes of text in Windows code page codePage (936, 65001, 1252, ...); "?" for what it can't hold.
+// Throws platform::Error for a code page this system can't convert.
+QByteArray encode(QStringView text, int codePage);
+// The text of bytes in Windows code page codePage; "?" for undefined sequences. Throws as encode.
+QString decode(QByteArrayView bytes, int codePage);
+// The bytes of text in the encoding that iconv knows as charset ("GBK", "UTF-8", ...). Throws as encode.
+QByteArray encode(QStringView text, const char* charset);
+// The text of bytes in the encoding that iconv knows as charset. Throws as encode.
+QString decode(QByteArrayView bytes, const char* charset);
+
+// iconv's name of a Windows code page: "UTF-8" for 65001, "CP936" for 936, "CP<n>" otherwise.
+QByteArray charsetName(int codePage);
+
+} // namespace CodePage
+} // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon iconOf(unsigned flags)
+{
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int id;
+};
+
+QList<ButtonSpec> buttonsOf(unsigned flags)
+{
+    using B = QMessageBox;
+    switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{B::Ok, IDOK}, {B::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{B::Abort, IDABORT}, {B::Retry, IDRETRY}, {B::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{B::Yes, IDYES}, {B::No, IDNO}, {B::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{B::Yes, IDYES}, {B::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{B::Retry, IDRETRY}, {B::Cancel, IDCANCEL}};
+    default:
+        return {{B::Ok, IDOK}};
+    }
+}
+
+class WidgetDialogs : public DialogPresenter {
+public:
+    int messageBox(const QString& text, const QString& caption, unsigned flags) override
+    {
+        const auto buttons = buttonsOf(flags);
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            // No window system: the text must not be lost.
+            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+            return buttons.size() == 1 ? IDOK : IDCANCEL;
+        }
+        QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+        for (const auto& b : buttons)
+            box.addButton(b.button);
+        const qsizetype def = (flags & MB_DEFMASK) >> 8;
+        box.setDefaultButton(buttons.value(def, buttons.first()).button);
+        box.exec();
+        const auto pressed = box.standardButton(box.clickedButton());
+        for (const auto& b : buttons)
+            if (b.button == pressed)
+                return b.id;
+        return buttons.size() == 1 ? IDOK : IDCANCEL; // closed with Escape or the title bar
+    }
+
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return false;
+        bool ok = false;
+        const QString typed = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                                    QLineEdit::Normal, value, &ok);
+        if (ok)
+            value = typed;
+        return ok;
+    }
+};
+
+DialogPresenter* installed = nullptr;
+
+} // namespace
+
+DialogPresenter& dialogs()
+{
+    static WidgetDialogs widgets;
+    return installed ? *installed : widgets;
+}
+
+void setDialogPresenter(DialogPresenter* presenter)
+{
+    installed = presenter;
+}
+
+QString inputBox(const QString& caption, const QString& prompt, const QString& defaultValue)
+{
+    QString value = defaultValue;
+    return dialogs().inputQuery(caption, prompt, value) ? value : defaultValue;
+}
+
+} // namespace platform

@@ -1,0 +1,6 @@
+#include "settings/MavoAppInfoUnt.h"
+
+int ShowMessageBox(const QString& text, const QString& caption, unsigned flags)
+{
+    return platform::dialogs().messageBox(text, caption, flags);
+}

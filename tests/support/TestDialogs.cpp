@@ -1,0 +1,31 @@
+#include "tests/support/TestDialogs.h"
+
+namespace testsupport {
+
+TestDialogs::TestDialogs()
+{
+    platform::setDialogPresenter(this);
+}
+
+TestDialogs::~TestDialogs()
+{
+    platform::setDialogPresenter(nullptr);
+}
+
+int TestDialogs::messageBox(const QString& text, const QString& caption, unsigned flags)
+{
+    messages.append({text, caption, flags});
+    return m_answers.isEmpty() ? platform::IDOK : m_answers.dequeue();
+}
+
+bool TestDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    prompts.append({caption, prompt, value});
+    const std::optional<QString> answer = m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
+    if (!answer)
+        return false;
+    value = *answer;
+    return true;
+}
+
+} // namespace testsupport

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <optional>
+
+namespace testsupport {
+
+// Dialogs that show nothing: records every message box and input box and answers them from queues.
+// Installed while it lives.
+class TestDialogs : public platform::DialogPresenter {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+        unsigned flags;
+    };
+    struct Prompt {
+        QString caption;
+        QString prompt;
+        QString defaultValue;
+    };
+
+    TestDialogs();
+    ~TestDialogs() override;
+    TestDialogs(const TestDialogs&) = delete;
+    TestDialogs& operator=(const TestDialogs&) = delete;
+
+    // The next message box returns button (IDOK when nothing is queued).
+    void setNextAnswer(int button) { m_answers.enqueue(button); }
+    // The next input box returns text on OK, or is cancelled for std::nullopt (also when nothing is queued).
+    void setNextInput(std::optional<QString> text) { m_inputs.enqueue(std::move(text)); }
+
+    QList<Message> messages;
+    QList<Prompt> prompts;
+
+    int messageBox(const QString& text, const QString& caption, unsigned flags) override;
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
+
+private:
+    QQueue<int> m_answers;
+    QQueue<std::optional<QString>> m_inputs;
+};
+
+} // namespace testsupport
