@@ -1,1 +1,18 @@
 #pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The commission script on disk: "阶梯.txt" beside the executable, in the ANSI code page.
+namespace ScriptFile {
+
+// "阶梯.txt" in the executable's folder.
+QString path();
+// The bytes of text as the file holds them: the deployment's code page, "?" for what it can't hold,
+// with EF BB BF in front when that code page is UTF-8.
+QByteArray encode(const QString& text);
+// Replaces the file at path whole with text: a failure leaves the earlier file as it was.
+// A file without write permission is refused, even for root. Throws platform::Error naming path and reason.
+void write(const QString& path, const QString& text);
+
+} // namespace ScriptFile

@@ -1,1 +1,51 @@
 #pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the window holds when the script is generated.
+struct ScriptInputs {
+    QString type;             // text of the judging type selector
+    QString typeCal;          // text of the calculation type selector
+    QStringList goodsIF;      // judging-side categories, in list order
+    QStringList goodsCal;     // calculation-side categories
+    QStringList rules;        // count rule lines
+    QStringList cardRules;    // card-sale rule lines
+    bool modelType = false;   // card-sale commission counted apart, into VarDeductNamedClock
+};
+
+// Turns the operator's rules into the commission script. Keeps the type variables of the last
+// generation: a selector text that names no turn type leaves its variable as it was.
+class ScriptGenerator {
+public:
+    // The whole script: fixed head, generated statements, fixed foot, every line ended by CR LF.
+    // Throws platform::Error naming a rule line that doesn't split into condition, label and value.
+    QString Generate(const ScriptInputs& in);
+
+    // Sets cTypeIF and cTypeCal from the two selector texts.
+    void SetTypeVarNames(const QString& type, const QString& typeCal);
+    // Runs SetTypeVarNames, then gives the judging-side sum statement (empty for no categories).
+    QString GetIFSumScript(const ScriptInputs& in);
+    // The calculation-side sum statement (empty for no categories).
+    QString GetCalSumScript(const ScriptInputs& in) const;
+    // The count rule chain with its leading blank lines and closing ";", or empty for no lines. Throws as Generate.
+    QString GetRuleScript(const ScriptInputs& in) const;
+    // The card-sale load statement and chain with its closing ";", or empty for no lines. Throws as Generate.
+    QString GetCardRuleScript(const ScriptInputs& in);
+
+    // The fixed head, each line ended by CR LF.
+    static const QString& HeadText();
+    // The fixed foot, each line ended by CR LF.
+    static const QString& FootText();
+
+    // Variable of the judging type, as the last generation set it.
+    const QString& typeIF() const { return cTypeIF; }
+    // Variable of the calculation type.
+    const QString& typeCal() const { return cTypeCal; }
+
+private:
+    QString cTypeIF;
+    QString cTypeCal;
+    QString cCardIF;
+    QString cCardCal;
+};
