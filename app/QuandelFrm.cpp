@@ -22,11 +22,10 @@
 namespace {
 
 const QStringList kTurnTypes = {QStringLiteral("总钟"), QStringLiteral("点钟"), QStringLiteral("加钟")};
-const QStringList kOperators = {QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"), QStringLiteral("<="),
-                                QStringLiteral("=")};
+const QStringList kOperators = {QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"),
+                                QStringLiteral("<="), QStringLiteral("=")};
 
-template <typename W>
-W* named(W* widget, const char* name)
+template <typename W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
@@ -41,8 +40,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
 }
 
 // A drop-down that also takes typed text; typed text is never added to its items.
-QComboBox* selector(QWidget* parent, const char* name, const QStringList& items, int startIndex, int left, int top,
-                    int width)
+QComboBox* selector(QWidget* parent, const char* name, const QStringList& items, int startIndex, int left,
+                    int top, int width)
 {
     auto* c = named(new QComboBox(parent), name);
     c->setEditable(true);
@@ -90,9 +89,24 @@ QPushButton* flatButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
+// A list that runs its double-click handler after the list itself has handled the double click.
+class ListBox : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    std::function<void()> onDblClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        QListWidget::mouseDoubleClickEvent(event);
+        if (onDblClick)
+            onDblClick();
+    }
+};
+
 QListWidget* list(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
-    auto* l = named(new QListWidget(parent), name);
+    auto* l = named(new ListBox(parent), name);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setSortingEnabled(false);
     l->setGeometry(left, top, width, height);
@@ -137,7 +151,8 @@ TQuandelForm::TQuandelForm(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("QuandelForm"));
     setWindowTitle(QStringLiteral("阶梯生成器"));
     QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setFamilies(
+        {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(13);
     setFont(font);
     resize(665, 645);
@@ -159,10 +174,10 @@ TQuandelForm::TQuandelForm(QWidget* parent) : QWidget(parent)
     btnSave = pushButton(this, "btnSave", QStringLiteral("生成阶梯"), 534, 7, 113, 43);
     btnSave->raise();
 
-    m_tabOrder = {pgcMian,        cbbType,        edtGoodsIF,      btnAddGoodsIF, lstGoodsList, cbbTypeCal,
-                  edtGoodsCal,    btnAddGoodsCal, lstGoodsListCal, cbbSymbol1,    edtIFNum1,    cbbSymbol2,
-                  edtIFNum2,      edtRuleMoney,   lstRules,        cbbCardSymbol1, edtCardSale1, cbbCardSymbol2,
-                  edtCardSale2,   edtRebate,      lstCardSaleRule, chkModelType,  btnSave};
+    m_tabOrder = {pgcMian,      cbbType,        edtGoodsIF,      btnAddGoodsIF,  lstGoodsList, cbbTypeCal,
+                  edtGoodsCal,  btnAddGoodsCal, lstGoodsListCal, cbbSymbol1,     edtIFNum1,    cbbSymbol2,
+                  edtIFNum2,    edtRuleMoney,   lstRules,        cbbCardSymbol1, edtCardSale1, cbbCardSymbol2,
+                  edtCardSale2, edtRebate,      lstCardSaleRule, chkModelType,   btnSave};
     for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
         setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
 
@@ -208,7 +223,8 @@ void TQuandelForm::createSecondPage()
     QWidget* p = ts1;
     grp1 = named(new QGroupBox(QStringLiteral("业绩规则"), p), "grp1");
     grp1->setGeometry(18, 48, 625, 377);
-    chkModelType = named(new QCheckBox(QStringLiteral("售卡阶梯单独统计--->变量（阶梯点钟提成）"), p), "chkModelType");
+    chkModelType =
+        named(new QCheckBox(QStringLiteral("售卡阶梯单独统计--->变量（阶梯点钟提成）"), p), "chkModelType");
     chkModelType->setGeometry(365, 11, 401, 17);
 
     QWidget* g = grp1;
@@ -242,12 +258,10 @@ void TQuandelForm::connectHandlers()
         {edtCardSale1, [this](QChar& k) { edtCardSale1KeyPress(k); }},
         {edtRebate, [this](QChar& k) { edtRebateKeyPress(k); }},
     };
-    m_dblClickHandlers = {
-        {lstGoodsList->viewport(), [this] { lstGoodsListDblClick(); }},
-        {lstGoodsListCal->viewport(), [this] { lstGoodsListCalDblClick(); }},
-        {lstRules->viewport(), [this] { lstRulesDblClick(); }},
-        {lstCardSaleRule->viewport(), [this] { lstCardSaleRuleDblClick(); }},
-    };
+    static_cast<ListBox*>(lstGoodsList)->onDblClick = [this] { lstGoodsListDblClick(); };
+    static_cast<ListBox*>(lstGoodsListCal)->onDblClick = [this] { lstGoodsListCalDblClick(); };
+    static_cast<ListBox*>(lstRules)->onDblClick = [this] { lstRulesDblClick(); };
+    static_cast<ListBox*>(lstCardSaleRule)->onDblClick = [this] { lstCardSaleRuleDblClick(); };
 }
 
 QWidget* TQuandelForm::controlOf(QWidget* w) const
@@ -260,11 +274,6 @@ QWidget* TQuandelForm::controlOf(QWidget* w) const
 
 bool TQuandelForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (const auto handler = m_dblClickHandlers.value(qobject_cast<QWidget*>(watched)))
-            handler();
-        return false;
-    }
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -362,9 +371,9 @@ void TQuandelForm::edtRuleMoneyKeyPress(QChar& Key)
 
 void TQuandelForm::btnAddRuleClick()
 {
-    const auto line = RuleLines::countRuleLine({cbbType->currentText(), cbbSymbol1->currentText(), edtIFNum1->text(),
-                                                cbbSymbol2->currentText(), edtIFNum2->text(),
-                                                cbbTypeCal->currentText(), edtRuleMoney->text()});
+    const auto line = RuleLines::countRuleLine(
+        {cbbType->currentText(), cbbSymbol1->currentText(), edtIFNum1->text(), cbbSymbol2->currentText(),
+         edtIFNum2->text(), cbbTypeCal->currentText(), edtRuleMoney->text()});
     if (line)
         lstRules->addItem(*line);
 }
@@ -390,8 +399,9 @@ void TQuandelForm::edtRebateKeyPress(QChar& Key)
 
 void TQuandelForm::btnAddCardSaleRuleClick()
 {
-    const auto line = RuleLines::cardRuleLine({cbbCardSymbol1->currentText(), edtCardSale1->text(),
-                                               cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
+    const auto line =
+        RuleLines::cardRuleLine({cbbCardSymbol1->currentText(), edtCardSale1->text(),
+                                 cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
     if (line)
         lstCardSaleRule->addItem(*line);
 }
@@ -403,13 +413,15 @@ void TQuandelForm::lstCardSaleRuleDblClick()
 
 ScriptInputs TQuandelForm::scriptInputs() const
 {
-    return {cbbType->currentText(), cbbTypeCal->currentText(), entries(lstGoodsList), entries(lstGoodsListCal),
-            entries(lstRules),      entries(lstCardSaleRule),  chkModelType->isChecked()};
+    return {cbbType->currentText(),   cbbTypeCal->currentText(), entries(lstGoodsList),
+            entries(lstGoodsListCal), entries(lstRules),         entries(lstCardSaleRule),
+            chkModelType->isChecked()};
 }
 
 void TQuandelForm::btnSaveClick()
 {
     m_mmoJT = m_generator.Generate(scriptInputs());
     ScriptFile::write(ScriptFile::path(), m_mmoJT);
-    ShowMessageBox(QStringLiteral("阶梯文件生成成功!"), QStringLiteral("Mavo软件提示"), platform::MB_ICONINFORMATION);
+    ShowMessageBox(QStringLiteral("阶梯文件生成成功!"), QStringLiteral("Mavo软件提示"),
+                   platform::MB_ICONINFORMATION);
 }

@@ -2,11 +2,11 @@
 
 #include "app/ScriptGenerator.h"
 
+#include <functional>
 #include <QChar>
 #include <QHash>
 #include <QList>
 #include <QWidget>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -110,6 +110,5 @@ private:
     QString m_mmoJT;
     QList<QWidget*> m_tabOrder;
     QHash<QWidget*, std::function<void(QChar&)>> m_keyHandlers;
-    QHash<QWidget*, std::function<void()>> m_dblClickHandlers;
     bool m_shown = false;
 };

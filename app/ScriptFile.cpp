@@ -5,10 +5,10 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace ScriptFile {
 

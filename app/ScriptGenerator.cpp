@@ -20,7 +20,9 @@ const char16_t* const kHeadLines[] = {
     u"Program CalFunction;",
     u"Var",
     u"  VarSex:string;",
-    u"  VarNamedClock,VarAddClock,VarClock,VarNamedMoney,VarNamedDeduct,VarMaxDeduct,VarSumDeduct,VarDeductNamedClock,VarMoney,VarDeduct,VarAddMoney,VarAddDeduct,VarMonth:Currency;",
+    u"  "
+    u"VarNamedClock,VarAddClock,VarClock,VarNamedMoney,VarNamedDeduct,VarMaxDeduct,VarSumDeduct,"
+    u"VarDeductNamedClock,VarMoney,VarDeduct,VarAddMoney,VarAddDeduct,VarMonth:Currency;",
     u"  aNumber:Currency;",
     u"  aChar:string;",
     u"  function GetCurrency(aFieldName:string;out str:string;out cur:Currency):integer;",
@@ -105,8 +107,8 @@ QString joinLines(std::span<const char16_t* const> lines)
 }
 
 struct TurnType {
-    QString variable;   // with one blank on each side, as it goes into the script
-    QString suffix;     // what follows the category name in a field name
+    QString variable; // with one blank on each side, as it goes into the script
+    QString suffix;   // what follows the category name in a field name
 };
 
 // The script names of a turn type, or nullptr for a text that names none.
@@ -176,8 +178,8 @@ QString chain(const QStringList& lines, const QString& placeholder, const QStrin
         const Rule r = parseRule(lines[i], placeholder, variable);
         if (i > 0)
             s += CRLF + QStringLiteral("else ");
-        s += QStringLiteral("if ") + r.condition + QStringLiteral(" then") + CRLF + QStringLiteral("begin") + CRLF
-             + body(r.value) + CRLF + QStringLiteral("end");
+        s += QStringLiteral("if ") + r.condition + QStringLiteral(" then") + CRLF + QStringLiteral("begin") +
+             CRLF + body(r.value) + CRLF + QStringLiteral("end");
     }
     return s + u';';
 }
@@ -231,9 +233,12 @@ QString ScriptGenerator::GetCardRuleScript(const ScriptInputs& in)
     cCardCal = QStringLiteral(" VarMoney := cdsMainData.FieldByName('售卡|业绩').AsCurrency;");
     if (in.cardRules.isEmpty())
         return {};
-    const QString target = in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
-    const QString amount = QStringLiteral("  ") + target + QStringLiteral(" := ") + cCardIF + QStringLiteral("* (");
-    return cCardCal + CRLF + CRLF + chain(in.cardRules, QStringLiteral("售卡业绩"), cCardIF, [&](const QString& value) {
+    const QString target =
+        in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
+    const QString amount =
+        QStringLiteral("  ") + target + QStringLiteral(" := ") + cCardIF + QStringLiteral("* (");
+    return cCardCal + CRLF + CRLF +
+           chain(in.cardRules, QStringLiteral("售卡业绩"), cCardIF, [&](const QString& value) {
                return amount + value + QStringLiteral(") + ") + target + u';';
            });
 }

@@ -5,13 +5,13 @@
 
 // What the window holds when the script is generated.
 struct ScriptInputs {
-    QString type;             // text of the judging type selector
-    QString typeCal;          // text of the calculation type selector
-    QStringList goodsIF;      // judging-side categories, in list order
-    QStringList goodsCal;     // calculation-side categories
-    QStringList rules;        // count rule lines
-    QStringList cardRules;    // card-sale rule lines
-    bool modelType = false;   // card-sale commission counted apart, into VarDeductNamedClock
+    QString type;           // text of the judging type selector
+    QString typeCal;        // text of the calculation type selector
+    QStringList goodsIF;    // judging-side categories, in list order
+    QStringList goodsCal;   // calculation-side categories
+    QStringList rules;      // count rule lines
+    QStringList cardRules;  // card-sale rule lines
+    bool modelType = false; // card-sale commission counted apart, into VarDeductNamedClock
 };
 
 // Turns the operator's rules into the commission script. Keeps the type variables of the last
@@ -28,7 +28,8 @@ public:
     QString GetIFSumScript(const ScriptInputs& in);
     // The calculation-side sum statement (empty for no categories).
     QString GetCalSumScript(const ScriptInputs& in) const;
-    // The count rule chain with its leading blank lines and closing ";", or empty for no lines. Throws as Generate.
+    // The count rule chain with its leading blank lines and closing ";", or empty for no lines. Throws as
+    // Generate.
     QString GetRuleScript(const ScriptInputs& in) const;
     // The card-sale load statement and chain with its closing ";", or empty for no lines. Throws as Generate.
     QString GetCardRuleScript(const ScriptInputs& in);

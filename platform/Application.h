@@ -1,8 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <QApplication>
 #include <QString>
-#include <exception>
 
 namespace platform {
 

@@ -3,11 +3,11 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
-#include <QSysInfo>
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
+#include <QSysInfo>
 
 namespace platform::CodePage {
 
@@ -24,7 +24,8 @@ public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1))
-            throw Error(QStringLiteral("No conversion from %1 to %2").arg(QLatin1String(from), QLatin1String(to)));
+            throw Error(
+                QStringLiteral("No conversion from %1 to %2").arg(QLatin1String(from), QLatin1String(to)));
     }
     ~Converter() { iconv_close(m_cd); }
     Converter(const Converter&) = delete;

@@ -1,10 +1,10 @@
 #include "platform/Dialogs.h"
 
+#include <cstdio>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdio>
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 
 #include "platform/Application.h"
 
-#include <QFile>
 #include <cstdio>
 #include <cstdlib>
+#include <QFile>
 
 namespace testsupport {
 

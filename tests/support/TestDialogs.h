@@ -2,10 +2,10 @@
 
 #include "platform/Dialogs.h"
 
+#include <optional>
 #include <QList>
 #include <QQueue>
 #include <QString>
-#include <optional>
 
 namespace testsupport {
 

@@ -1,0 +1,116 @@
+#include "app/ScriptFile.h"
+#include "platform/Error.h"
+#include "tests/support/ExeDir.h"
+
+#include <csignal>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class ScriptFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pathIsBesideTheExecutable();
+    void replacesWholeAndKeepsPermissions();
+    void refusals_data();
+    void refusals();
+    void failedWriteLeavesEarlierFile();
+};
+
+namespace {
+
+// The message of the error that write() raises, or a null string when it raises none.
+QString writeError(const QString& path, const QString& text)
+{
+    try {
+        ScriptFile::write(path, text);
+    } catch (const platform::Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+void ScriptFileTest::pathIsBesideTheExecutable()
+{
+    testsupport::ExeDir dir;
+    QCOMPARE(ScriptFile::path(), QDir::toNativeSeparators(dir.file(QStringLiteral("阶梯.txt"))));
+}
+
+void ScriptFileTest::replacesWholeAndKeepsPermissions()
+{
+    testsupport::ExeDir dir;
+    const QString path = dir.file(QStringLiteral("阶梯.txt"));
+    dir.write(QStringLiteral("阶梯.txt"), QByteArray(5000, 'x'));
+    const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, perms));
+
+    ScriptFile::write(path, QStringLiteral("钟\r\n"));
+    QCOMPARE(dir.read(QStringLiteral("阶梯.txt")), QByteArray("\xd6\xd3\r\n"));
+    QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), perms);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("阶梯.txt")});
+}
+
+void ScriptFileTest::refusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("read-only file") << "readonly";
+    QTest::newRow("folder in its place") << "folder";
+    QTest::newRow("missing folder") << "nofolder";
+}
+
+void ScriptFileTest::refusals()
+{
+    QFETCH(QString, setup);
+    testsupport::ExeDir dir;
+    QString path = dir.file(QStringLiteral("阶梯.txt"));
+    const QByteArray earlier("earlier script");
+    if (setup == "readonly") {
+        dir.write(QStringLiteral("阶梯.txt"), earlier);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else if (setup == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("阶梯.txt")));
+    } else {
+        path = dir.file(QStringLiteral("gone/阶梯.txt"));
+    }
+
+    const QString message = writeError(path, QStringLiteral("new script"));
+    QVERIFY2(message.contains(path), qPrintable(message));
+    if (setup == "readonly") {
+        QVERIFY2(message.contains(QStringLiteral("Permission denied")), qPrintable(message));
+        QCOMPARE(dir.read(QStringLiteral("阶梯.txt")), earlier);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), setup == "readonly" ? 1 : 0);
+}
+
+void ScriptFileTest::failedWriteLeavesEarlierFile()
+{
+    testsupport::ExeDir dir;
+    const QString path = dir.file(QStringLiteral("阶梯.txt"));
+    const QByteArray earlier(3000, 'e');
+    dir.write(QStringLiteral("阶梯.txt"), earlier);
+
+    // A file-size limit makes the write fail part-way for real, even for root; a child takes the limit.
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const QString message = writeError(path, QString(100000, u'钟'));
+        _exit(message.contains(path) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(dir.read(QStringLiteral("阶梯.txt")), earlier);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("阶梯.txt")});
+}
+
+QTEST_GUILESS_MAIN(ScriptFileTest)
+#include "ScriptFileTest.moc"
