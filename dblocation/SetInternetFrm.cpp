@@ -1,1 +1,186 @@
-// placeholder
+#include "dblocation/SetInternetFrm.h"
+
+#include "platform/DeploymentSettings.h"
+#include "platform/Dialogs.h"
+#include "platform/Error.h"
+#include "settings/MavoAppInfoUnt.h"
+
+#include <chrono>
+#include <QFile>
+#include <QSaveFile>
+#include <thread>
+
+namespace {
+
+const QString kReplyFile = QStringLiteral("123.XML");
+
+// Gives the service and the disk a moment between fetching and writing, as the service's users expect.
+void settle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+bool isBlank(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+QString networkFailureMessage()
+{
+    return QStringLiteral("网络出错,下载失败。请检查您的电脑是否能正常上网") + QStringLiteral("(请打开网址") +
+           platform::DeploymentSettings::current().networkTestSite + QStringLiteral("检查能否正常上网)");
+}
+
+// Writes bytes to path whole or not at all: a failed write leaves no half-written reply behind.
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // Unbuffered, so a failed write (disk full, a size limit) shows here: a buffered one can be lost
+    // on the way to commit() and leave an empty file behind that passes for a reply.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError)
+        return false; // the temporary file is dropped, the old file stays as it was
+    return file.commit();
+}
+
+QString getUrl(const QString& aID, const QString& aPwd, const QString& aPath)
+{
+    return aPath + QStringLiteral("/get.asp?ClientID=") + aID + QStringLiteral("&Password=") + aPwd;
+}
+
+QString getIpUrl(const QString& aPath)
+{
+    return aPath + QStringLiteral("/GetIP.asp");
+}
+
+QString updateUrl(const QString& aID, const QString& aPwd, const QString& aPath, const QString& aFile)
+{
+    return aPath + QStringLiteral("/update.asp?ClientID=") + aID + QStringLiteral("&Password=") + aPwd +
+           QStringLiteral("&File=") + aFile;
+}
+
+} // namespace
+
+class TSetInternetForm::Reporter {
+public:
+    // Reports in a message box.
+    Reporter() = default;
+    // Reports into oMessage, which it empties first.
+    explicit Reporter(QString& oMessage) : m_message(&oMessage) { oMessage.clear(); }
+
+    void report(const QString& text)
+    {
+        if (m_message)
+            *m_message = text;
+        else
+            ShowMessageBox(text, QStringLiteral("Mavo软件提示"), platform::MB_ICONINFORMATION);
+    }
+
+private:
+    QString* m_message = nullptr;
+};
+
+TSetInternetForm::TSetInternetForm() : lblAwoke(QStringLiteral("提醒")) {}
+
+bool TSetInternetForm::download(const QString& aLocalPathName, const QString& aRemotePathName,
+                                Reporter& aReporter)
+{
+    lblAwoke.setText(QStringLiteral("正在下载,请稍候...."));
+    if (isBlank(aRemotePathName)) {
+        aReporter.report(QStringLiteral("参数出错,请检查!"));
+        throw platform::Abort();
+    }
+    try {
+        QByteArray buffer = idhttp.get(aRemotePathName);
+        settle();
+        const bool written = writeWhole(aLocalPathName, buffer);
+        buffer = QByteArray();
+        if (written) {
+            settle();
+            lblAwoke.setText(QString());
+            return true;
+        }
+    } catch (...) {
+        // no connection, a time-out, an error status, a reply too long: all the same to the user
+    }
+    aReporter.report(networkFailureMessage());
+    return false;
+}
+
+QString TSetInternetForm::lookup(const QString& aUrl, Reporter& aReporter)
+{
+    if (!download(kReplyFile, aUrl, aReporter))
+        return QString();
+    QString result;
+    try {
+        XMLDocument1.loadFile(kReplyFile);
+        result = XMLDocument1.selectSingleNodeText(QStringLiteral("/html/body")).value_or(QString());
+    } catch (...) {
+        // a reply that isn't XML, or can't be read back, has no address
+    }
+    QFile::remove(kReplyFile);
+    return result;
+}
+
+bool TSetInternetForm::publish(const QString& aUrl, Reporter& aReporter)
+{
+    const bool ok = download(kReplyFile, aUrl, aReporter);
+    QFile::remove(kReplyFile);
+    return ok;
+}
+
+bool TSetInternetForm::GetHttpFile(const QString& aLocalPathName, const QString& aRemotePathName)
+{
+    Reporter box;
+    return download(aLocalPathName, aRemotePathName, box);
+}
+
+bool TSetInternetForm::GetHttpFileNoMsgbox(const QString& aLocalPathName, const QString& aRemotePathName,
+                                           QString& oMessage)
+{
+    Reporter into(oMessage);
+    return download(aLocalPathName, aRemotePathName, into);
+}
+
+QString TSetInternetForm::GetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath)
+{
+    Reporter box;
+    return lookup(getUrl(aID, aPwd, aPath), box);
+}
+
+QString TSetInternetForm::GetInternetIPNoMsgbox(const QString& aID, const QString& aPwd, const QString& aPath,
+                                                QString& oMessage)
+{
+    Reporter into(oMessage);
+    return lookup(getUrl(aID, aPwd, aPath), into);
+}
+
+QString TSetInternetForm::GetLocalInternetIP(const QString& aPath)
+{
+    Reporter box;
+    return lookup(getIpUrl(aPath), box);
+}
+
+QString TSetInternetForm::GetLocalInternetIPNoMsgbox(const QString& aPath, QString& oMessage)
+{
+    Reporter into(oMessage);
+    return lookup(getIpUrl(aPath), into);
+}
+
+bool TSetInternetForm::SetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath,
+                                     const QString& aFile)
+{
+    Reporter box;
+    return publish(updateUrl(aID, aPwd, aPath, aFile), box);
+}
+
+bool TSetInternetForm::SetInternetIPNoMsgbox(const QString& aID, const QString& aPwd, const QString& aPath,
+                                             const QString& aFile, QString& oMessage)
+{
+    Reporter into(oMessage);
+    return publish(updateUrl(aID, aPwd, aPath, aFile), into);
+}

@@ -1,1 +1,64 @@
 #pragma once
+
+#include "platform/HttpClient.h"
+#include "platform/XmlDocument.h"
+
+#include <QString>
+
+// The status line of the lookup client: what it is doing, for a window that shows it.
+class TStatusLabel {
+public:
+    explicit TStatusLabel(QString text) : m_text(std::move(text)) {}
+    // The current status text.
+    const QString& text() const { return m_text; }
+    // Replaces the status text.
+    void setText(const QString& text) { m_text = text; }
+
+private:
+    QString m_text;
+};
+
+// Client of the address lookup web service: asks for a client's server address and for our own public
+// address, and publishes ours. Each reply goes through the reply file "123.XML" in the current folder.
+// Network failures are reported in a message box, or in oMessage by the NoMsgbox twins.
+class TSetInternetForm {
+public:
+    // Throws platform::Error when no HTTP transfer handle can be had.
+    TSetInternetForm();
+
+    // Fetches aRemotePathName into the file aLocalPathName; true when fetched and written, false after
+    // the network failure message. A blank URL shows "参数出错,请检查!" and throws platform::Abort.
+    bool GetHttpFile(const QString& aLocalPathName, const QString& aRemotePathName);
+    // As GetHttpFile, with the message in oMessage instead of a box.
+    bool GetHttpFileNoMsgbox(const QString& aLocalPathName, const QString& aRemotePathName,
+                             QString& oMessage);
+
+    // The server address of client aID from the service at aPath, or empty text. Never throws.
+    QString GetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath);
+    // As GetInternetIP, with the message in oMessage instead of a box.
+    QString GetInternetIPNoMsgbox(const QString& aID, const QString& aPwd, const QString& aPath,
+                                  QString& oMessage);
+
+    // Our own public address as the service at aPath sees it, or empty text. Never throws.
+    QString GetLocalInternetIP(const QString& aPath);
+    // As GetLocalInternetIP, with the message in oMessage instead of a box.
+    QString GetLocalInternetIPNoMsgbox(const QString& aPath, QString& oMessage);
+
+    // Publishes our address for client aID with aFile; true when the service answered. Never throws.
+    bool SetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath, const QString& aFile);
+    // As SetInternetIP, with the message in oMessage instead of a box.
+    bool SetInternetIPNoMsgbox(const QString& aID, const QString& aPwd, const QString& aPath,
+                               const QString& aFile, QString& oMessage);
+
+    TStatusLabel lblAwoke;
+    platform::HttpClient idhttp;
+    platform::XmlDocument XMLDocument1;
+
+private:
+    // Where a report goes: a message box, or the text of a twin's oMessage.
+    class Reporter;
+
+    bool download(const QString& aLocalPathName, const QString& aRemotePathName, Reporter& aReporter);
+    QString lookup(const QString& aUrl, Reporter& aReporter);
+    bool publish(const QString& aUrl, Reporter& aReporter);
+};
