@@ -2,8 +2,75 @@
 
 #include "platform/Dialogs.h"
 
+#include <QObject>
 #include <QString>
 
 // Shows a modal message box owned by the active window, with the Windows style bits flags
 // (platform::MB_ICONINFORMATION, ...); returns the identifier of the button pressed (platform::IDOK, ...).
 int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
+
+// The settings component: the shared library's settings in system.ini beside the executable. Every property
+// reads or writes the file anew; an owner frees the component with itself.
+class TMavoAppInfo : public QObject {
+    Q_OBJECT
+public:
+    // Takes the executable's folder and name; aOwner, when given, frees the component.
+    explicit TMavoAppInfo(QObject* aOwner = nullptr);
+    ~TMavoAppInfo() override;
+
+    // The executable's folder, ending in the path separator.
+    QString AppPath() const { return FAppPath; }
+    // The executable's file name, without folder.
+    QString AppName() const { return FAppName; }
+
+    // "DataBase" / "AutoBak", default 1.
+    int AutoBakDataBase() const;
+    // Stores it; throws platform::Error when the write is refused.
+    void setAutoBakDataBase(int aValue);
+    // "AutoUpdate" / "AutoUpdate", default 0.
+    int AutoUpdate() const;
+    // Stores it; throws platform::Error when the write is refused.
+    void setAutoUpdate(int aValue);
+    // "Shop" / "ID" deciphered, default empty; throws the cipher's error for a value that isn't hexadecimal.
+    QString ShopID() const;
+    // "DataBase" / "BakPath", default "Bak".
+    QString BakPath() const;
+    // "DataBase" / "BakPath1", default empty.
+    QString BakPath1() const;
+    // "Form" / "IsMDI", default 2.
+    int MDIStyle() const;
+    // Stores it; throws platform::Error when the write is refused.
+    void setMDIStyle(int aValue);
+    // "DataBase" / "UserName" deciphered; "SYSDBA" when empty or on any error. Never throws.
+    QString DBUserName() const;
+    // "DataBase" / "Password" deciphered; the deployment's default password when empty or on any error.
+    QString DBPassword() const;
+    // "DataBase" / "Type", default 0.
+    int DataBaseType() const;
+    // "DataSnap" / "UserName", plain; empty on any error.
+    QString DSUserName() const;
+    // "DataSnap" / "Password", plain; empty on any error.
+    QString DSPassword() const;
+    // "Client" / "ID" deciphered; empty on any error.
+    QString ClientID() const;
+    // Stores aValue unchanged (already ciphered) in "Client" / "ID"; throws platform::Error when refused.
+    void setClientID(const QString& aValue);
+
+    // The transfer database's name, user, password and server host, deciphered from "Transfer"; throws the
+    // cipher's error for a value that isn't hexadecimal, the values before it filled.
+    void GetTransferDataBaseInfo(QString& oDBS, QString& oUser, QString& oPWD, QString& oServer);
+    // The running executable's file version "a.b.c.d"; false and empty text when it has none. Never throws.
+    bool GetVersion(QString& oVersion);
+    // "HQ" / "AutoUpLoadTime", default empty.
+    QString GetAutoUpLoadTime();
+    // Makes "Font" / "FontName" (default "宋体") and "FontSize" (default 10) the application's default font
+    // when a GUI application exists.
+    void SetApplicationDefaultFont();
+
+private:
+    // system.ini beside the executable; every accessor, "System.ini" ones included, reaches this one file.
+    QString SettingsFile() const;
+
+    QString FAppPath;
+    QString FAppName;
+};
