@@ -5,11 +5,9 @@
 #include <QAtomicInteger>
 #include <QSqlError>
 
-namespace platform
-{
+namespace platform {
 
-namespace
-{
+namespace {
 
 QString nextConnectionName()
 {

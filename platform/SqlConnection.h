@@ -8,14 +8,12 @@
 
 class QSqlError;
 
-namespace platform
-{
+namespace platform {
 
 // A database connection over ODBC (Qt's QODBC driver). Parameters are named as the driver registry
 // lists them ("HostName", "DataBase", "User_Name", "Password", ...); it never asks for a login, opens
 // when a data set first needs it, and its Qt connection is removed when the object dies.
-class SqlConnection : public QObject
-{
+class SqlConnection : public QObject {
     Q_OBJECT
 public:
     explicit SqlConnection(QObject* parent = nullptr);

@@ -10,8 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace platform
-{
+namespace platform {
 
 QString SqlRows::text(int row, QStringView field) const
 {
@@ -48,8 +47,7 @@ void SqlDataSet::setParam(const QString& name, const QString& value)
     m_params.append({name, text});
 }
 
-namespace
-{
+namespace {
 
 bool isNameChar(QChar c)
 {

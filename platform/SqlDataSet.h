@@ -11,14 +11,12 @@
 
 class QSqlQuery;
 
-namespace platform
-{
+namespace platform {
 
 class SqlConnection;
 
 // Every row of a query's result, held in memory after the connection has closed.
-class SqlRows
-{
+class SqlRows {
 public:
     SqlRows() = default;
     SqlRows(QStringList fieldNames, QList<QVariantList> rows)
@@ -40,8 +38,7 @@ private:
 
 // An SQL statement on a connection, with ":Name" parameters bound by name as values, never spliced
 // into the text.
-class SqlDataSet : public QObject
-{
+class SqlDataSet : public QObject {
     Q_OBJECT
 public:
     explicit SqlDataSet(QObject* parent = nullptr);

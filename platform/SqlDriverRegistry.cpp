@@ -2,8 +2,7 @@
 
 #include "platform/DeploymentSettings.h"
 
-namespace platform
-{
+namespace platform {
 
 std::optional<SqlDriverEntry> findSqlDriver(QStringView driverName)
 {

@@ -6,8 +6,7 @@
 #include <QStringView>
 #include <utility>
 
-namespace platform
-{
+namespace platform {
 
 // One connection parameter that a database driver knows, and the ODBC attribute that carries it.
 struct SqlDriverParam {
