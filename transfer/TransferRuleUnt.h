@@ -1,1 +1,29 @@
 #pragma once
+
+#include <memory>
+#include <QString>
+
+class TTransferDM;
+
+// Client address records of the transfer database (table T_CLIENT), for one operation at a time.
+// Each object reads the connection values anew; each operation connects and closes again.
+class TTransferRule {
+public:
+    // Creates the data module, which sets the connection up (its errors go to the error report).
+    TTransferRule();
+    ~TTransferRule();
+    TTransferRule(const TTransferRule&) = delete;
+    TTransferRule& operator=(const TTransferRule&) = delete;
+
+    // Stores aIP, with the database server's time, for the client aClientID with password aPassword;
+    // true when at least one row was updated. Otherwise false with the reason in oMessage: a missing
+    // client or the database's error text. Throws nothing of the database's.
+    bool UpdateIP(const QString& aClientID, const QString& aPassword, const QString& aIP, QString& oMessage);
+    // The address text of the first client row with aClientID and aPassword, empty when none matches or it
+    // is null; throws platform::Error with the database's text when the server can't be reached or the
+    // query fails.
+    QString GetIP(const QString& aClientID, const QString& aPassword);
+
+private:
+    std::unique_ptr<TTransferDM> TransferDM;
+};
