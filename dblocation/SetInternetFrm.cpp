@@ -14,7 +14,7 @@ namespace {
 
 const QString kReplyFile = QStringLiteral("123.XML");
 
-// Gives the service and the disk a moment between fetching and writing, as the service's users expect.
+// The download has always paused 300 ms after fetching and after writing; callers are used to its pace.
 void settle()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
