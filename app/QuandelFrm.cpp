@@ -181,6 +181,8 @@ TQuandelForm::TQuandelForm(QWidget* parent) : QWidget(parent)
     for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
         setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
 
+    MavoAppInfo1 = new TMavoAppInfo(this);
+
     connectHandlers();
     // The window sees Enter before the focused control does.
     qApp->installEventFilter(this);

@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TMavoAppInfo;
 
 // The builder window: categories and tier rules on two pages, and the button that writes the script.
 // A thin view: rule lines and the script come from RuleLines and ScriptGenerator.
@@ -66,6 +67,9 @@ public:
     QPushButton* btnAddCardSaleRule;
     QLabel* Label7;
     QListWidget* lstCardSaleRule;
+
+    // The shared library's settings component; created and freed with the window, unused by the builder.
+    TMavoAppInfo* MavoAppInfo1;
 
     // The last script written.
     const QString& mmoJT() const { return m_mmoJT; }

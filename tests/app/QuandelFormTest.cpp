@@ -1,5 +1,6 @@
 #include "app/QuandelFrm.h"
 #include "platform/Application.h"
+#include "settings/MavoAppInfoUnt.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/TestDialogs.h"
 
@@ -133,6 +134,7 @@ void QuandelFormTest::startState()
     QCOMPARE(f->lbl3->text(), QStringLiteral("小    类"));
     QCOMPARE(f->btnAddRule->focusPolicy(), Qt::NoFocus);
     QCOMPARE(f->btnAddCardSaleRule->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(f->MavoAppInfo1->parent(), f.get());
 }
 
 void QuandelFormTest::workedExampleTypedAndClicked()
