@@ -1,0 +1,53 @@
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+
+#include <QTest>
+
+using platform::CodePage::decode;
+using platform::CodePage::encode;
+
+class CodePageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void convert_data();
+    void convert();
+    void unknownCodePageIsAnError();
+};
+
+void CodePageTest::convert_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("back"); // what the bytes read as
+
+    QTest::newRow("GBK") << 936 << "阶梯.txt" << QByteArray("\xbd\xd7\xcc\xdd.txt") << "阶梯.txt";
+    QTest::newRow("GBK, outside the BMP")
+        << 936 << QString::fromUtf8("a\xF0\x9F\x98\x80z") << QByteArray("a?z") << "a?z";
+    QTest::newRow("GBK, lone surrogate") << 936 << QString(QChar(0xD800)) + "x" << QByteArray("?x") << "?x";
+    QTest::newRow("Western") << 1252 << "café" << QByteArray("caf\xe9") << "café";
+    QTest::newRow("Western can't hold Chinese") << 1252 << "钟1" << QByteArray("?1") << "?1";
+    QTest::newRow("UTF-8") << 65001 << "钟" << QByteArray("\xe9\x92\x9f") << "钟";
+    QTest::newRow("empty") << 936 << "" << QByteArray() << "";
+}
+
+void CodePageTest::convert()
+{
+    QFETCH(int, codePage);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, back);
+    QCOMPARE(encode(text, codePage), bytes);
+    QCOMPARE(decode(bytes, codePage), back);
+}
+
+void CodePageTest::unknownCodePageIsAnError()
+{
+    QVERIFY_THROWS_EXCEPTION(platform::Error, encode(u"x", 99999));
+    // A byte sequence the code page doesn't define reads as "?", the rest as it is.
+    QCOMPARE(decode("a\xffz", 936), QStringLiteral("a?z"));
+    QCOMPARE(decode("a\x81", 936), QStringLiteral("a?")); // cut off after a lead byte
+}
+
+QTEST_APPLESS_MAIN(CodePageTest)
+#include "CodePageTest.moc"
