@@ -14,6 +14,7 @@ DeploymentSettings DeploymentSettings::defaults()
         .mssqlOdbcDriver = QString::fromUtf8(QUANDEL_MSSQL_ODBC_DRIVER),
         .mssqlPort = QUANDEL_MSSQL_PORT,
         .mssqlTdsVersion = QString::fromUtf8(QUANDEL_MSSQL_TDS_VERSION),
+        .sqlLoginTimeoutSeconds = QUANDEL_SQL_LOGIN_TIMEOUT_S,
     };
 }
 

@@ -1,5 +1,6 @@
 #include "platform/SqlConnection.h"
 
+#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
 #include <QAtomicInteger>
@@ -102,6 +103,9 @@ void SqlConnection::open()
     db.setDatabaseName(text);
     db.setUserName(QString());
     db.setPassword(QString());
+    // The window waits for the connection: a server that never answers must not freeze it for minutes.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1")
+                             .arg(DeploymentSettings::current().sqlLoginTimeoutSeconds));
     if (!db.open())
         throw Error(sqlErrorText(db.lastError()));
 }

@@ -7,8 +7,13 @@
 #include "platform/SqlDataSet.h"
 #include "tests/support/PostgresCluster.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTest>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -51,6 +56,7 @@ private slots:
     void driverErrorsCarryTheDriversText_data();
     void driverErrorsCarryTheDriversText();
     void eachConnectionHasItsOwnQtConnectionRemovedWithIt();
+    void silentServerFailsAfterTheLoginTimeout();
 
 private:
     // A connection to the test database with the given password, and a data set on it.
@@ -284,3 +290,26 @@ void SqlLayerTest::eachConnectionHasItsOwnQtConnectionRemovedWithIt()
 
 QTEST_GUILESS_MAIN(SqlLayerTest)
 #include "SqlLayerTest.moc"
+
+// A server that takes the connection and never answers: connecting gives up after the login time-out
+// instead of freezing the window.
+void SqlLayerTest::silentServerFailsAfterTheLoginTimeout()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(::listen(fd, 4) == 0); // the kernel completes the handshake; nobody ever speaks
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+
+    platform::DeploymentSettingsGuard guard;
+    platform::DeploymentSettings::current().mssqlPort = ntohs(address.sin_port);
+    platform::DeploymentSettings::current().sqlLoginTimeoutSeconds = 1;
+    connectAs(m_pg->password());
+    m_dataSet->setCommandText(QStringLiteral("SELECT 1"));
+    QVERIFY(errorOf([&] { m_dataSet->open(); }).has_value());
+}
