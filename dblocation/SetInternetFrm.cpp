@@ -1,5 +1,6 @@
 #include "dblocation/SetInternetFrm.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
@@ -7,7 +8,6 @@
 
 #include <chrono>
 #include <QFile>
-#include <QSaveFile>
 #include <thread>
 
 namespace {
@@ -32,19 +32,6 @@ QString networkFailureMessage()
 {
     return QStringLiteral("网络出错,下载失败。请检查您的电脑是否能正常上网") + QStringLiteral("(请打开网址") +
            platform::DeploymentSettings::current().networkTestSite + QStringLiteral("检查能否正常上网)");
-}
-
-// Writes bytes to path whole or not at all: a failed write leaves no half-written reply behind.
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    // Unbuffered, so a failed write (disk full, a size limit) shows here: a buffered one can be lost
-    // on the way to commit() and leave an empty file behind that passes for a reply.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError)
-        return false; // the temporary file is dropped, the old file stays as it was
-    return file.commit();
 }
 
 QString getUrl(const QString& aID, const QString& aPwd, const QString& aPath)
@@ -97,7 +84,7 @@ bool TSetInternetForm::download(const QString& aLocalPathName, const QString& aR
     try {
         QByteArray buffer = idhttp.get(aRemotePathName);
         settle();
-        const bool written = writeWhole(aLocalPathName, buffer);
+        const bool written = platform::replaceFile(aLocalPathName, buffer);
         buffer = QByteArray();
         if (written) {
             settle();

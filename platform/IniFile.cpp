@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
@@ -8,15 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#else
-#include <QSaveFile>
-#endif
 
 namespace platform {
 
@@ -348,128 +340,6 @@ std::optional<QByteArray> readAll(const QString& path)
         return std::nullopt;
     return bytes;
 }
-
-#ifdef Q_OS_UNIX
-
-// access() lets root write anything; a file or folder without any write bit counts as read-only all the same.
-bool writable(const QByteArray& path, const struct stat& st)
-{
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.constData(), W_OK) == 0;
-}
-
-// A temporary file that is closed and removed unless it has been renamed into place.
-class TempFile {
-public:
-    explicit TempFile(QByteArray pathTemplate)
-        : m_path(std::move(pathTemplate)), m_fd(::mkstemp(m_path.data()))
-    {
-    }
-    ~TempFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_renamed && m_created)
-            ::unlink(m_path.constData());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    bool writeAll(const QByteArray& bytes)
-    {
-        const char* p = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, p, size_t(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            left -= n;
-        }
-        return true;
-    }
-    bool closeAndRename(const QByteArray& target)
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0 || ::rename(m_path.constData(), target.constData()) != 0)
-            return false;
-        m_renamed = true;
-        return true;
-    }
-
-private:
-    QByteArray m_path;
-    int m_fd;
-    bool m_created = m_fd >= 0;
-    bool m_renamed = false;
-};
-
-// Replaces the file at path with bytes so that readers see either the old or the new file, never a part:
-// a new file in the same folder, with the old one's mode and owner, renamed over it.
-bool replaceFile(const QString& path, const QByteArray& bytes)
-{
-    const QFileInfo info(path);
-    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
-
-    struct stat dirStat {};
-    if (::stat(dir.constData(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode) || !writable(dir, dirStat))
-        return false;
-    struct stat fileStat {};
-    const bool exists = ::stat(file.constData(), &fileStat) == 0;
-    if (!exists && errno != ENOENT)
-        return false;
-    if (exists && (!S_ISREG(fileStat.st_mode) || !writable(file, fileStat)))
-        return false;
-
-    mode_t mode = fileStat.st_mode & 07777;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    TempFile temp(dir + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX");
-    if (!temp.isOpen() || !temp.writeAll(bytes) || ::fchmod(temp.fd(), mode) != 0)
-        return false;
-    if (exists && (fileStat.st_uid != ::geteuid() || fileStat.st_gid != ::getegid())) {
-        // Keeps the file usable by its owner's other programs; only root may give a file away.
-        if (::fchown(temp.fd(), fileStat.st_uid, fileStat.st_gid) != 0 && ::geteuid() == 0)
-            return false;
-    }
-    if (::fsync(temp.fd()) != 0 || !temp.closeAndRename(file))
-        return false;
-
-    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
-#else
-
-bool replaceFile(const QString& path, const QByteArray& bytes)
-{
-    const QFileInfo info(path);
-    if (info.exists() && !info.isWritable())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-#endif
 
 } // namespace
 

@@ -17,6 +17,7 @@ private slots:
     void replacesWholeAndKeepsPermissions();
     void refusals_data();
     void refusals();
+    void failedWriteLeavesEarlierFile_data();
     void failedWriteLeavesEarlierFile();
 };
 
@@ -87,8 +88,19 @@ void ScriptFileTest::refusals()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), setup == "readonly" ? 1 : 0);
 }
 
+void ScriptFileTest::failedWriteLeavesEarlierFile_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("length");
+    // A short script fits a write buffer: the failure must still show before the rename.
+    QTest::newRow("short script") << 100 << 1500;
+    QTest::newRow("long script") << 4096 << 100000;
+}
+
 void ScriptFileTest::failedWriteLeavesEarlierFile()
 {
+    QFETCH(int, limit);
+    QFETCH(int, length);
     testsupport::ExeDir dir;
     const QString path = dir.file(QStringLiteral("阶梯.txt"));
     const QByteArray earlier(3000, 'e');
@@ -99,9 +111,9 @@ void ScriptFileTest::failedWriteLeavesEarlierFile()
     QVERIFY(child >= 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const QString message = writeError(path, QString(100000, u'钟'));
+        const rlimit fsize{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        const QString message = writeError(path, QString(length, u'钟'));
         _exit(message.contains(path) ? 0 : 1);
     }
     int status = 0;
