@@ -20,6 +20,12 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned flags)
 namespace {
 
 const QString sectionDataBase = QStringLiteral("DataBase");
+const QString signHQ = QStringLiteral("HQ");
+
+// The names last resolved, shared by every instance for the life of the program. Only the resolution
+// methods assign them, and only when the resolver returns.
+QString ResolvedDataBaseFile;
+QString ResolvedHQDataBaseFile;
 
 QByteArray settingsKey()
 {
@@ -155,6 +161,73 @@ QString TMavoAppInfo::ClientID() const
 void TMavoAppInfo::setClientID(const QString& aValue)
 {
     platform::TIniFile(SettingsFile()).WriteString(QStringLiteral("Client"), QStringLiteral("ID"), aValue);
+}
+
+QString TMavoAppInfo::DataBaseFile() const
+{
+    return ResolvedDataBaseFile;
+}
+
+void TMavoAppInfo::setDataBaseFile(const QString& aValue)
+{
+    platform::TIniFile(SettingsFile()).WriteString(sectionDataBase, QStringLiteral("File"), aValue);
+}
+
+QString TMavoAppInfo::HQDataBaseFile() const
+{
+    return ResolvedHQDataBaseFile;
+}
+
+QString TMavoAppInfo::ResolveDataBaseFileName(const QString& aSign, bool aIsUpdateRemoteIP)
+{
+    TDataBaseFile resolver;
+    return resolver.GetDataBaseFileName(SettingsFile(), aSign, aIsUpdateRemoteIP);
+}
+
+QString TMavoAppInfo::ResolveDataBaseFileNameNoMsgbox(const QString& aSign, bool aIsUpdateRemoteIP,
+                                                      QString& oMessage)
+{
+    TDataBaseFile resolver;
+    return resolver.GetDataBaseFileNameNoMsgbox(SettingsFile(), aSign, aIsUpdateRemoteIP, oMessage);
+}
+
+void TMavoAppInfo::SetDataBaseFileName(bool aIsUpdateRemoteIP)
+{
+    ResolvedDataBaseFile = ResolveDataBaseFileName(sectionDataBase, aIsUpdateRemoteIP);
+}
+
+void TMavoAppInfo::SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, QString& oMessage)
+{
+    ResolvedDataBaseFile = ResolveDataBaseFileNameNoMsgbox(sectionDataBase, aIsUpdateRemoteIP, oMessage);
+}
+
+void TMavoAppInfo::SetHQDataBaseFileName()
+{
+    ResolvedHQDataBaseFile = ResolveDataBaseFileName(signHQ, false);
+}
+
+bool TMavoAppInfo::GetCanConnectServer(const QString& aSign)
+{
+    TDataBaseFile resolver;
+    return resolver.GetCanConnectServer(SettingsFile(), aSign);
+}
+
+bool TMavoAppInfo::GetCanConnectServerNoMsgbox(const QString& aSign, QString& oMessage)
+{
+    TDataBaseFile resolver;
+    return resolver.GetCanConnectServerNoMsgbox(SettingsFile(), aSign, oMessage);
+}
+
+QString TMavoAppInfo::GetLocalInternetIP(const QString& aSign)
+{
+    TDataBaseFile resolver;
+    return resolver.GetLocalInternetIP(SettingsFile(), aSign);
+}
+
+QString TMavoAppInfo::GetLocalInternetIPNoMsgbox(const QString& aSign, QString& oMessage)
+{
+    TDataBaseFile resolver;
+    return resolver.GetLocalInternetIPNoMsgbox(SettingsFile(), aSign, oMessage);
 }
 
 void TMavoAppInfo::GetTransferDataBaseInfo(QString& oDBS, QString& oUser, QString& oPWD, QString& oServer)

@@ -56,6 +56,34 @@ public:
     // Stores aValue unchanged (already ciphered) in "Client" / "ID"; throws platform::Error when refused.
     void setClientID(const QString& aValue);
 
+    // The database name last resolved for "DataBase" by any instance; empty before the first resolution.
+    QString DataBaseFile() const;
+    // Stores aValue in "DataBase" / "File"; DataBaseFile() changes only at the next resolution. Throws
+    // platform::Error when the write is refused.
+    void setDataBaseFile(const QString& aValue);
+    // The database name last resolved for "HQ" by any instance; empty before the first resolution.
+    QString HQDataBaseFile() const;
+
+    // Resolves "DataBase" and keeps the name for DataBaseFile(); with aIsUpdateRemoteIP publishes this
+    // machine's address where the setup says so. Network failures show a message box. Throws the cipher's
+    // error for a damaged section, and the name kept stays as it was.
+    void SetDataBaseFileName(bool aIsUpdateRemoteIP);
+    // As SetDataBaseFileName, with the reports in oMessage instead of boxes.
+    void SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, QString& oMessage);
+    // Resolves "HQ", never publishing, and keeps the name for HQDataBaseFile(); throws as
+    // SetDataBaseFileName.
+    void SetHQDataBaseFileName();
+    // Whether the database server of aSign can be reached (types 0, 2 and 3 without asking the network).
+    // Throws the cipher's error for a damaged "Transfer" value or "Path".
+    bool GetCanConnectServer(const QString& aSign);
+    // As GetCanConnectServer, with a network failure in oMessage instead of a box.
+    bool GetCanConnectServerNoMsgbox(const QString& aSign, QString& oMessage);
+    // This machine's public address from the web service at "Path" of aSign, or empty text. Throws the
+    // cipher's error for a damaged "Path".
+    QString GetLocalInternetIP(const QString& aSign);
+    // As GetLocalInternetIP, with a network failure in oMessage instead of a box.
+    QString GetLocalInternetIPNoMsgbox(const QString& aSign, QString& oMessage);
+
     // The transfer database's name, user, password and server host, deciphered from "Transfer"; throws the
     // cipher's error for a value that isn't hexadecimal, the values before it filled.
     void GetTransferDataBaseInfo(QString& oDBS, QString& oUser, QString& oPWD, QString& oServer);
@@ -70,6 +98,10 @@ public:
 private:
     // system.ini beside the executable; every accessor, "System.ini" ones included, reaches this one file.
     QString SettingsFile() const;
+    // The resolver's location of aSign; what it throws reaches the caller.
+    QString ResolveDataBaseFileName(const QString& aSign, bool aIsUpdateRemoteIP);
+    // As ResolveDataBaseFileName through the resolver's twin, which fills oMessage.
+    QString ResolveDataBaseFileNameNoMsgbox(const QString& aSign, bool aIsUpdateRemoteIP, QString& oMessage);
 
     QString FAppPath;
     QString FAppName;
