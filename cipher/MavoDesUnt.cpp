@@ -10,14 +10,12 @@
 #include <cstring>
 #include <type_traits>
 
-namespace
-{
+namespace {
 
 // A bit permutation of FIPS 46-3 given by the standard's table (entries count input bits from 1, the
 // leftmost first): output bit i takes input bit entries[i] - 1. It runs on integers a byte of input at
 // a time through tables built at compile time, which gives the same bits as testing them one by one.
-template <int InBits, int OutBits> class Permutation
-{
+template <int InBits, int OutBits> class Permutation {
 public:
     static_assert(InBits % 8 == 0 && OutBits <= 64);
     using Out = std::conditional_t<OutBits <= 32, std::uint32_t, std::uint64_t>;

@@ -8,8 +8,7 @@
 
 // DES (FIPS 46-3) on short 8-bit strings, one byte a character, in ECB form with zero fill,
 // and the hexadecimal text form in which system.ini keeps ciphered values.
-class TPowerDes
-{
+class TPowerDes {
 public:
     // Raw cipher text of AStr under AKey; throws platform::Error when AStr ends in a zero byte.
     QByteArray EncryStr(const QByteArray& AStr, const QByteArray& AKey);

@@ -10,8 +10,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 const QByteArray kKey("k\xE9y01", 5);
 

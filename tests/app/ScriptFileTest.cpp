@@ -1,5 +1,6 @@
 #include "app/ScriptFile.h"
 #include "platform/Error.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 
 #include <csignal>
@@ -26,12 +27,7 @@ namespace {
 // The message of the error that write() raises, or a null string when it raises none.
 QString writeError(const QString& path, const QString& text)
 {
-    try {
-        ScriptFile::write(path, text);
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return {};
+    return testsupport::errorOf([&] { ScriptFile::write(path, text); }).value_or(QString());
 }
 
 } // namespace

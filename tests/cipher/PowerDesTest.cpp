@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
+#include "tests/support/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,7 @@ QByteArray bytes(const char* data, qsizetype size)
     return QByteArray(data, size);
 }
 
-// The message of the platform::Error that call throws, or nothing when it returns.
-template <typename Call> std::optional<QString> errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
+using testsupport::errorOf;
 
 TEST(PowerDes, RoundTripsTextsWithInnerZeroBytesUnderKeysOfAnyLength)
 {

@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "settings/MavoAppInfoUnt.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PostgresCluster.h"
@@ -94,15 +95,7 @@ HttpTestServer::Reply addressReply(const QByteArray& address)
     return reply(200, "<html><body>" + address + "</body></html>");
 }
 
-template <typename Call> std::optional<QString> errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
+using testsupport::errorOf;
 
 } // namespace
 

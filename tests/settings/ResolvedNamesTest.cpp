@@ -6,6 +6,7 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 #include "settings/MavoAppInfoUnt.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/TestDialogs.h"
 
@@ -25,15 +26,7 @@ QByteArray ciphered(const QString& value)
     return TPowerDes().PowerEncry(platform::CodePage::toAnsi(value), kSettingsKey);
 }
 
-template <typename Call> std::optional<QString> errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
+using testsupport::errorOf;
 
 using Twin = std::function<QString(TMavoAppInfo&, QString&)>;
 

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/SqlConnection.h"
 #include "platform/SqlDriverRegistry.h"
+#include "tests/support/ErrorOf.h"
 
 #include <QTest>
 
@@ -11,15 +12,7 @@
 
 namespace {
 
-template <typename Call> std::optional<QString> errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
+using testsupport::errorOf;
 
 } // namespace
 

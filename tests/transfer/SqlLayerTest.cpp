@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/SqlConnection.h"
 #include "platform/SqlDataSet.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/PostgresCluster.h"
 
 #include <arpa/inet.h>
@@ -23,16 +24,7 @@ using platform::SqlDataSet;
 
 namespace {
 
-// The message of the platform::Error that call throws, or nothing when it returns.
-template <typename Call> std::optional<QString> errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
+using testsupport::errorOf;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/SqlConnection.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/PostgresCluster.h"
 #include "tests/support/TestDialogs.h"
@@ -26,15 +27,7 @@ namespace {
 const QString kNoClient = QStringLiteral("更新IP地址信息失败,可能该客户不存在，请检查！");
 const QByteArray kSettingsKey("T%k9q");
 
-template <typename Call> std::optional<QString> errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return std::nullopt;
-}
+using testsupport::errorOf;
 
 // value as system.ini keeps it: ciphered under the settings key, in hexadecimal text.
 QByteArray ciphered(const QString& value)
