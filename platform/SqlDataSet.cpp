@@ -127,27 +127,25 @@ void SqlDataSet::execute(QSqlQuery& query, const Statement& statement)
         throw Error(sqlErrorText(query.lastError()));
 }
 
-int SqlDataSet::execSQL()
+QSqlQuery SqlDataSet::run()
 {
     close();
     if (!m_connection)
         throw Error(QStringLiteral("The data set has no connection"));
-    const Statement bound = statement();
-    QSqlDatabase db = m_connection->database();
-    QSqlQuery query(db);
+    const Statement bound = statement(); // parameter mismatches show before anything connects
+    QSqlQuery query(m_connection->database());
     execute(query, bound);
-    return query.numRowsAffected();
+    return query;
+}
+
+int SqlDataSet::execSQL()
+{
+    return run().numRowsAffected();
 }
 
 void SqlDataSet::open()
 {
-    close();
-    if (!m_connection)
-        throw Error(QStringLiteral("The data set has no connection"));
-    const Statement bound = statement();
-    QSqlDatabase db = m_connection->database();
-    QSqlQuery query(db);
-    execute(query, bound);
+    QSqlQuery query = run();
     if (!query.isSelect())
         throw Error(QStringLiteral("The statement returned no result set"));
 

@@ -77,6 +77,8 @@ private:
     Statement statement() const;
     // Prepares statement on query, binds its values and runs it; throws Error with the driver's text.
     static void execute(QSqlQuery& query, const Statement& statement);
+    // Closes, binds and runs the statement on the connection; throws Error as execSQL.
+    QSqlQuery run();
 
     QPointer<SqlConnection> m_connection;
     QString m_commandText;
