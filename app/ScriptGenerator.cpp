@@ -222,7 +222,7 @@ QString ScriptGenerator::GetRuleScript(const ScriptInputs& in) const
     if (in.rules.isEmpty())
         return {};
     const QString amount = QStringLiteral("  VarSumDeduct := ") + cTypeCal + QStringLiteral("* (");
-    return CRLF + CRLF + chain(in.rules, in.type, cTypeIF, [&](const QString& value) {
+    return CRLF + CRLF + chain(in.rules, in.type, cTypeIF, [&](const QString& value) -> QString {
                return amount + value + QStringLiteral(");");
            });
 }
@@ -238,7 +238,7 @@ QString ScriptGenerator::GetCardRuleScript(const ScriptInputs& in)
     const QString amount =
         QStringLiteral("  ") + target + QStringLiteral(" := ") + cCardIF + QStringLiteral("* (");
     return cCardCal + CRLF + CRLF +
-           chain(in.cardRules, QStringLiteral("售卡业绩"), cCardIF, [&](const QString& value) {
+           chain(in.cardRules, QStringLiteral("售卡业绩"), cCardIF, [&](const QString& value) -> QString {
                return amount + value + QStringLiteral(") + ") + target + u';';
            });
 }
