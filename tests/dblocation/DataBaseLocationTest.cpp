@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "settings/MavoAppInfoUnt.h"
+#include "tests/support/Ciphered.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/HttpTestServer.h"
@@ -82,7 +83,7 @@ enum class Call {
 
 QByteArray ciphered(const QString& value)
 {
-    return TPowerDes().PowerEncry(platform::CodePage::toAnsi(value), kSettingsKey);
+    return testsupport::ciphered(value, kSettingsKey);
 }
 
 HttpTestServer::Reply reply(int status, const QByteArray& body)
@@ -281,12 +282,10 @@ QByteArrayList DataBaseLocationTest::targets() const
 
 QString DataBaseLocationTest::clientsAndSessions() const
 {
-    return m_pg->psql(
-        QStringLiteral(
-            "SELECT coalesce(string_agg(F_ClientID || '=' || coalesce(F_IP, '<null>'), ',' ORDER BY"
-            " F_ClientID), '') || ' sessions: ' || (SELECT count(*) FROM pg_stat_activity"
-            " WHERE usename = %1) FROM T_CLIENT")
-            .arg(testsupport::PostgresCluster::literal(m_pg->user())));
+    return m_pg->psql(QStringLiteral(
+               "SELECT coalesce(string_agg(F_ClientID || '=' || coalesce(F_IP, '<null>'), ',' ORDER BY"
+               " F_ClientID), '') FROM T_CLIENT")) +
+           QStringLiteral(" sessions: ") + m_pg->openSessions();
 }
 
 void DataBaseLocationTest::presetResolvedNames()

@@ -5,6 +5,7 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 #include "settings/MavoAppInfoUnt.h"
+#include "tests/support/Ciphered.h"
 #include "tests/support/ExeDir.h"
 
 #include <QApplication>
@@ -25,8 +26,7 @@ const QString notHex = QStringLiteral("错误：不是十六进制的字符串�
 // The stored form of text: "{E:text}" in a test file stands for it.
 QByteArray enciphered(const QString& text)
 {
-    TPowerDes des;
-    return des.PowerEncry(platform::CodePage::toAnsi(text), testKey);
+    return testsupport::ciphered(text, testKey);
 }
 
 // The file bytes with every "{E:text}" (text in UTF-8) replaced by its stored form.

@@ -6,6 +6,7 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 #include "settings/MavoAppInfoUnt.h"
+#include "tests/support/Ciphered.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/TestDialogs.h"
@@ -23,7 +24,7 @@ const QString kNotHex = QStringLiteral("错误：不是十六进制的字符串�
 
 QByteArray ciphered(const QString& value)
 {
-    return TPowerDes().PowerEncry(platform::CodePage::toAnsi(value), kSettingsKey);
+    return testsupport::ciphered(value, kSettingsKey);
 }
 
 using testsupport::errorOf;

@@ -2,8 +2,8 @@
 
 #include "platform/Error.h"
 
-#include <QString>
 #include <optional>
+#include <QString>
 
 namespace testsupport {
 

@@ -396,6 +396,12 @@ QString PostgresCluster::psql(const QString& sql) const
     return psqlIn(database(), sql);
 }
 
+QString PostgresCluster::openSessions() const
+{
+    return psql(
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = %1").arg(literal(user())));
+}
+
 QString PostgresCluster::literal(const QString& text)
 {
     QString doubled = text;

@@ -43,6 +43,8 @@ public:
     QString psql(const QString& sql) const;
     // text as a single-quoted SQL literal.
     static QString literal(const QString& text);
+    // The number of sessions the test role has open on the server, as text.
+    QString openSessions() const;
     // Adds a row to T_CLIENT; a missing ip stores null, F_LastDateTime is 2000-01-01 00:00:00.
     void addClient(const QString& clientId, const QString& password, const std::optional<QString>& ip) const;
 

@@ -274,10 +274,7 @@ void SqlLayerTest::eachConnectionHasItsOwnQtConnectionRemovedWithIt()
     QVERIFY(!QSqlDatabase::contains(first));
     QVERIFY(!QSqlDatabase::contains(second));
     // The server saw the session end.
-    QTRY_COMPARE(
-        m_pg->psql(
-            QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'").arg(m_pg->user())),
-        QStringLiteral("0"));
+    QTRY_COMPARE(m_pg->openSessions(), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(SqlLayerTest)

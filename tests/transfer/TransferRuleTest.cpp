@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/SqlConnection.h"
+#include "tests/support/Ciphered.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/PostgresCluster.h"
@@ -29,10 +30,9 @@ const QByteArray kSettingsKey("T%k9q");
 
 using testsupport::errorOf;
 
-// value as system.ini keeps it: ciphered under the settings key, in hexadecimal text.
 QByteArray ciphered(const QString& value)
 {
-    return TPowerDes().PowerEncry(platform::CodePage::toAnsi(value), kSettingsKey);
+    return testsupport::ciphered(value, kSettingsKey);
 }
 
 } // namespace
@@ -67,8 +67,6 @@ private:
     void writeTransfer(const QString& dbs, const QString& user, const QString& pwd, const QString& server);
     // Writes system.ini for the test server.
     void writeTransferForServer();
-    // The number of open sessions of the test role on the server.
-    QString sessionsOfTestRole() const;
 
     std::unique_ptr<testsupport::PostgresCluster> m_pg;
     std::unique_ptr<platform::DeploymentSettingsGuard> m_settings;
@@ -124,12 +122,6 @@ void TransferRuleTest::writeTransferForServer()
     writeTransfer(m_pg->database(), m_pg->user(), m_pg->password(), m_pg->host());
 }
 
-QString TransferRuleTest::sessionsOfTestRole() const
-{
-    return m_pg->psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = %1")
-                          .arg(testsupport::PostgresCluster::literal(m_pg->user())));
-}
-
 void TransferRuleTest::updateIpStoresTheAddressWithTheServersClock()
 {
     m_pg->addClient(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("0.0.0.0"));
@@ -143,7 +135,7 @@ void TransferRuleTest::updateIpStoresTheAddressWithTheServersClock()
         updated = rule.UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"),
                                 QStringLiteral("10.1.2.3,3050"), message);
         // Closed before the operation returned, not only when the object went.
-        QTRY_COMPARE(sessionsOfTestRole(), QStringLiteral("0"));
+        QTRY_COMPARE(m_pg->openSessions(), QStringLiteral("0"));
     }
     const QString after = m_pg->psql(QStringLiteral("SELECT getdate()"));
     QVERIFY(updated);
@@ -234,7 +226,7 @@ void TransferRuleTest::getIpGivesTheAddressOfTheMatchingClient()
     {
         TTransferRule rule;
         ip = rule.GetIP(clientId, password);
-        QTRY_COMPARE(sessionsOfTestRole(), QStringLiteral("0"));
+        QTRY_COMPARE(m_pg->openSessions(), QStringLiteral("0"));
     }
     QCOMPARE(ip, expected);
 }
