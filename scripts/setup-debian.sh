@@ -10,10 +10,11 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev unixodbc unixodbc-dev
   # SQL Server through FreeTDS, and PostgreSQL for the tests' own database server
   tdsodbc odbc-postgresql postgresql
-  # run: Chinese texts need a CJK font; Xvfb for looking at the real window
-  fonts-wqy-microhei xvfb xauth
-  # tests and benchmarks
+  # run: Chinese texts need a CJK font and Qt's own Chinese translations; Xvfb for a machine without display
+  fonts-wqy-microhei qt6-translations-l10n xvfb xauth
+  # tests and benchmarks; the Free Pascal compiler stands in for the script's host, pdftotext reads exported sheets
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev
+  fp-compiler fp-units-rtl poppler-utils
 )
 
 missing=()
@@ -24,9 +25,10 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  # sudo resets the environment, so the frontend goes through env to reach apt-get.
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo "${as_root[@]}"); fi
   echo "setup: installing ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
