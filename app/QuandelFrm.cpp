@@ -2,16 +2,21 @@
 
 #include "app/RuleLines.h"
 #include "app/ScriptFile.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "settings/MavoAppInfoUnt.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -21,6 +26,7 @@
 
 namespace {
 
+const QString kPromptCaption = QStringLiteral("Mavo软件提示");
 const QStringList kTurnTypes = {QStringLiteral("总钟"), QStringLiteral("点钟"), QStringLiteral("加钟")};
 const QStringList kOperators = {QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"),
                                 QStringLiteral("<="), QStringLiteral("=")};
@@ -79,11 +85,39 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
+// A flat button that shows its frame while the pointer is over it or it has the focus, so that it reads
+// as a button and not as a label.
+class FlatButton : public QPushButton {
+public:
+    FlatButton(const QString& text, QWidget* parent) : QPushButton(text, parent) { setFlat(true); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Enter:
+            m_hovered = true;
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+            m_hovered = false;
+            break;
+        default:
+            break;
+        }
+        const bool handled = QPushButton::event(e);
+        setFlat(!(m_hovered || hasFocus()));
+        return handled;
+    }
+
+private:
+    bool m_hovered = false;
+};
+
 // A flat button: never takes the focus.
 QPushButton* flatButton(QWidget* parent, const char* name, const QString& text, int left, int top)
 {
-    auto* b = named(new QPushButton(text, parent), name);
-    b->setFlat(true);
+    auto* b = named(new FlatButton(text, parent), name);
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(left, top, 102, 41);
     return b;
@@ -113,15 +147,25 @@ QListWidget* list(QWidget* parent, const char* name, int left, int top, int widt
     return l;
 }
 
-// Deletes the selected entry; afterwards no entry is selected.
-void deleteSelected(QListWidget* list)
+// The row of the selected entry, or -1.
+int selectedRow(const QListWidget* list)
 {
     const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty())
-        return;
-    delete list->takeItem(list->row(selected.first()));
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+void clearSelection(QListWidget* list)
+{
     list->clearSelection();
     list->setCurrentRow(-1, QItemSelectionModel::Clear);
+}
+
+// The text field of a control: an edit, or the edit of an editable drop-down.
+QLineEdit* textFieldOf(QWidget* w)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(w);
 }
 
 QStringList entries(const QListWidget* list)
@@ -183,6 +227,8 @@ TQuandelForm::TQuandelForm(QWidget* parent) : QWidget(parent)
 
     MavoAppInfo1 = new TMavoAppInfo(this);
 
+    m_lists = {lstGoodsList, lstGoodsListCal, lstRules, lstCardSaleRule};
+    m_generated = scriptInputs();
     connectHandlers();
     // The window sees Enter before the focused control does.
     qApp->installEventFilter(this);
@@ -264,6 +310,12 @@ void TQuandelForm::connectHandlers()
     static_cast<ListBox*>(lstGoodsListCal)->onDblClick = [this] { lstGoodsListCalDblClick(); };
     static_cast<ListBox*>(lstRules)->onDblClick = [this] { lstRulesDblClick(); };
     static_cast<ListBox*>(lstCardSaleRule)->onDblClick = [this] { lstCardSaleRuleDblClick(); };
+
+    for (QListWidget* list : m_lists) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint& pos) { showListMenu(list, list->viewport()->mapToGlobal(pos)); });
+    }
 }
 
 QWidget* TQuandelForm::controlOf(QWidget* w) const
@@ -279,10 +331,14 @@ bool TQuandelForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !isAncestorOf(widget))
+        return false;
+    if (key->matches(QKeySequence::Undo))
+        return handleUndoKey();
+    if (auto* list = qobject_cast<QListWidget*>(widget); list && handleListKey(list, key))
+        return true;
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     QWidget* control = controlOf(widget);
     // A focused push button is pressed by Enter itself; the window doesn't see the key.
@@ -304,6 +360,199 @@ void TQuandelForm::showEvent(QShowEvent* event)
     m_shown = true;
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - frameGeometry().center() + pos());
+}
+
+void TQuandelForm::closeEvent(QCloseEvent* event)
+{
+    if (!isModified()) {
+        event->accept();
+        return;
+    }
+    const int answer = platform::dialogs().ask(
+        QStringLiteral("规则已修改，尚未生成阶梯文件。\n关闭前生成阶梯文件吗？"), kPromptCaption,
+        {QStringLiteral("生成"), QStringLiteral("不生成"), QStringLiteral("取消")}, 0,
+        platform::MB_ICONQUESTION);
+    if (answer == 1 || (answer == 0 && generate()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+int TQuandelForm::listIndex(const QListWidget* list) const
+{
+    const auto at = std::ranges::find(m_lists, list);
+    return at == m_lists.end() ? -1 : int(at - m_lists.begin());
+}
+
+bool TQuandelForm::isRuleList(const QListWidget* list) const
+{
+    return list == lstRules || list == lstCardSaleRule;
+}
+
+bool TQuandelForm::handleListKey(QListWidget* list, const QKeyEvent* key)
+{
+    if (listIndex(list) < 0)
+        return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+        deleteSelectedEntry(list);
+        return true;
+    }
+    if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && mods == Qt::ControlModifier &&
+        isRuleList(list)) {
+        moveSelectedEntry(list, key->key() == Qt::Key_Up ? -1 : 1);
+        return true;
+    }
+    return false;
+}
+
+// Ctrl+Z in a field first takes back what was typed there since the last list edit, then the list edits.
+bool TQuandelForm::handleUndoKey()
+{
+    if (const QLineEdit* field = textFieldOf(QApplication::focusWidget()); field && field->isUndoAvailable())
+        return false;
+    undoListEdit();
+    return true;
+}
+
+void TQuandelForm::showListMenu(QListWidget* list, const QPoint& pos)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("listMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(font());
+    const int row = selectedRow(list);
+
+    QAction* remove =
+        menu->addAction(QStringLiteral("删除"), this, [this, list] { deleteSelectedEntry(list); });
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setEnabled(row >= 0);
+    if (isRuleList(list)) {
+        // 编辑 goes here: it needs a rule line read back into its parts.
+        QAction* up =
+            menu->addAction(QStringLiteral("上移"), this, [this, list] { moveSelectedEntry(list, -1); });
+        up->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+        up->setEnabled(ListEditHistory::moveTarget(row, list->count(), -1).has_value());
+        QAction* down =
+            menu->addAction(QStringLiteral("下移"), this, [this, list] { moveSelectedEntry(list, 1); });
+        down->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+        down->setEnabled(ListEditHistory::moveTarget(row, list->count(), 1).has_value());
+    }
+    menu->addSeparator();
+    QAction* undo = menu->addAction(QStringLiteral("撤销"), this, [this] { undoListEdit(); });
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setEnabled(m_history.canUndo());
+    menu->popup(pos);
+}
+
+void TQuandelForm::deleteSelectedEntry(QListWidget* list)
+{
+    const int row = selectedRow(list);
+    if (row < 0)
+        return;
+    applyAndRecord({ListEdit::Kind::Remove, listIndex(list), row, 0, list->item(row)->text()});
+    clearSelection(list);
+}
+
+void TQuandelForm::moveSelectedEntry(QListWidget* list, int step)
+{
+    if (!isRuleList(list))
+        return;
+    const int row = selectedRow(list);
+    const auto to = ListEditHistory::moveTarget(row, list->count(), step);
+    if (!to)
+        return;
+    applyAndRecord({ListEdit::Kind::Move, listIndex(list), row, *to, list->item(row)->text()});
+    list->setCurrentRow(*to, QItemSelectionModel::ClearAndSelect);
+}
+
+void TQuandelForm::addEntry(QListWidget* list, const QString& text)
+{
+    applyAndRecord({ListEdit::Kind::Insert, listIndex(list), list->count(), 0, text});
+}
+
+bool TQuandelForm::undoListEdit()
+{
+    const std::optional<ListEdit> undo = m_history.takeUndo();
+    if (!undo)
+        return false;
+    if (!apply(*undo)) {
+        m_history.clear();
+        return false;
+    }
+    QListWidget* list = m_lists[undo->list];
+    // Shows what was taken back: its page, and the entry selected unless it is gone.
+    pgcMian->setCurrentWidget(TabSheet1->isAncestorOf(list) ? TabSheet1 : ts1);
+    switch (undo->kind) {
+    case ListEdit::Kind::Remove:
+        clearSelection(list);
+        break;
+    case ListEdit::Kind::Insert:
+        list->setCurrentRow(undo->row, QItemSelectionModel::ClearAndSelect);
+        break;
+    case ListEdit::Kind::Move:
+        list->setCurrentRow(undo->to, QItemSelectionModel::ClearAndSelect);
+        break;
+    }
+    return true;
+}
+
+void TQuandelForm::applyAndRecord(const ListEdit& edit)
+{
+    if (!apply(edit))
+        return;
+    m_history.record(edit);
+    forgetTypingBeforeListEdit();
+}
+
+bool TQuandelForm::apply(const ListEdit& edit)
+{
+    if (edit.list < 0 || edit.list >= int(m_lists.size()))
+        return false;
+    QListWidget* list = m_lists[edit.list];
+    const int count = list->count();
+    switch (edit.kind) {
+    case ListEdit::Kind::Insert:
+        if (edit.row < 0 || edit.row > count)
+            return false;
+        list->insertItem(edit.row, edit.text);
+        return true;
+    case ListEdit::Kind::Remove:
+        if (edit.row < 0 || edit.row >= count || list->item(edit.row)->text() != edit.text)
+            return false;
+        delete list->takeItem(edit.row);
+        return true;
+    case ListEdit::Kind::Move:
+        if (edit.row < 0 || edit.row >= count || edit.to < 0 || edit.to >= count ||
+            list->item(edit.row)->text() != edit.text)
+            return false;
+        list->insertItem(edit.to, list->takeItem(edit.row));
+        return true;
+    }
+    return false;
+}
+
+// A list edit is newer than anything typed before it: Ctrl+Z in a field then takes back the list edit and
+// not the older typing. Setting a field's text clears its own undo; the cursor and selection are kept.
+void TQuandelForm::forgetTypingBeforeListEdit()
+{
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        if (!field->isUndoAvailable() && !field->isRedoAvailable())
+            continue;
+        const int cursor = field->cursorPosition();
+        const int start = field->selectionStart();
+        const int length = field->selectionLength();
+        {
+            const QSignalBlocker quiet(field);
+            field->setText(field->text());
+        }
+        if (length > 0 && cursor == start)
+            field->setSelection(start + length, -length);
+        else if (length > 0)
+            field->setSelection(start, length);
+        else
+            field->setCursorPosition(cursor);
+    }
 }
 
 void TQuandelForm::FormKeyPress(QChar& Key)
@@ -329,14 +578,15 @@ void TQuandelForm::edtGoodsIFKeyPress(QChar& Key)
 
 void TQuandelForm::btnAddGoodsIFClick()
 {
-    lstGoodsList->addItem(edtGoodsIF->text());
+    const QString text = edtGoodsIF->text();
     edtGoodsIF->clear();
+    addEntry(lstGoodsList, text);
     edtGoodsIF->setFocus(Qt::OtherFocusReason);
 }
 
 void TQuandelForm::lstGoodsListDblClick()
 {
-    deleteSelected(lstGoodsList);
+    deleteSelectedEntry(lstGoodsList);
 }
 
 void TQuandelForm::edtGoodsCalKeyPress(QChar& Key)
@@ -347,14 +597,15 @@ void TQuandelForm::edtGoodsCalKeyPress(QChar& Key)
 
 void TQuandelForm::btnAddGoodsCalClick()
 {
-    lstGoodsListCal->addItem(edtGoodsCal->text());
+    const QString text = edtGoodsCal->text();
     edtGoodsCal->clear();
+    addEntry(lstGoodsListCal, text);
     edtGoodsCal->setFocus(Qt::OtherFocusReason);
 }
 
 void TQuandelForm::lstGoodsListCalDblClick()
 {
-    deleteSelected(lstGoodsListCal);
+    deleteSelectedEntry(lstGoodsListCal);
 }
 
 void TQuandelForm::edtIFNum1KeyPress(QChar& Key)
@@ -377,12 +628,12 @@ void TQuandelForm::btnAddRuleClick()
         {cbbType->currentText(), cbbSymbol1->currentText(), edtIFNum1->text(), cbbSymbol2->currentText(),
          edtIFNum2->text(), cbbTypeCal->currentText(), edtRuleMoney->text()});
     if (line)
-        lstRules->addItem(*line);
+        addEntry(lstRules, *line);
 }
 
 void TQuandelForm::lstRulesDblClick()
 {
-    deleteSelected(lstRules);
+    deleteSelectedEntry(lstRules);
 }
 
 void TQuandelForm::edtCardSale1KeyPress(QChar& Key)
@@ -405,12 +656,12 @@ void TQuandelForm::btnAddCardSaleRuleClick()
         RuleLines::cardRuleLine({cbbCardSymbol1->currentText(), edtCardSale1->text(),
                                  cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
     if (line)
-        lstCardSaleRule->addItem(*line);
+        addEntry(lstCardSaleRule, *line);
 }
 
 void TQuandelForm::lstCardSaleRuleDblClick()
 {
-    deleteSelected(lstCardSaleRule);
+    deleteSelectedEntry(lstCardSaleRule);
 }
 
 ScriptInputs TQuandelForm::scriptInputs() const
@@ -420,10 +671,28 @@ ScriptInputs TQuandelForm::scriptInputs() const
             chkModelType->isChecked()};
 }
 
+bool TQuandelForm::isModified() const
+{
+    return scriptInputs() != m_generated;
+}
+
 void TQuandelForm::btnSaveClick()
 {
-    m_mmoJT = m_generator.Generate(scriptInputs());
-    ScriptFile::write(ScriptFile::path(), m_mmoJT);
-    ShowMessageBox(QStringLiteral("阶梯文件生成成功!"), QStringLiteral("Mavo软件提示"),
-                   platform::MB_ICONINFORMATION);
+    generate();
+}
+
+bool TQuandelForm::generate()
+{
+    const ScriptInputs inputs = scriptInputs();
+    try {
+        m_mmoJT = m_generator.Generate(inputs);
+        ScriptFile::write(ScriptFile::path(), m_mmoJT);
+    } catch (...) {
+        // Nothing may leave a Qt handler: the error box is shown here, and the window stays as it was.
+        platform::reportException(std::current_exception());
+        return false;
+    }
+    m_generated = inputs;
+    ShowMessageBox(QStringLiteral("阶梯文件生成成功!"), kPromptCaption, platform::MB_ICONINFORMATION);
+    return true;
 }

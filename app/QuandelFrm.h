@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/ListEditHistory.h"
 #include "app/ScriptGenerator.h"
 
+#include <array>
 #include <functional>
 #include <QChar>
 #include <QHash>
@@ -11,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -19,7 +22,8 @@ class QTabWidget;
 class TMavoAppInfo;
 
 // The builder window: categories and tier rules on two pages, and the button that writes the script.
-// A thin view: rule lines and the script come from RuleLines and ScriptGenerator.
+// A thin view: rule lines and the script come from RuleLines and ScriptGenerator, the undo history of the
+// lists from ListEditHistory.
 class TQuandelForm : public QWidget {
     Q_OBJECT
 public:
@@ -94,15 +98,27 @@ public:
     void edtRebateKeyPress(QChar& Key);
     void btnAddCardSaleRuleClick();
     void lstCardSaleRuleDblClick();
-    // Writes "阶梯.txt" beside the executable and confirms; throws platform::Error when it can't.
+    // Writes "阶梯.txt" beside the executable and confirms; a failure is reported in the error box.
     void btnSaveClick();
+
+    // Editing the lists, as the Delete key, Ctrl+Up, Ctrl+Down, Ctrl+Z and each list's context menu do.
+    // Deletes the selected entry of list; afterwards no entry is selected. Nothing without a selection.
+    void deleteSelectedEntry(QListWidget* list);
+    // Moves the selected line of a rule list by step (-1 up, +1 down), keeping it selected; not past an end.
+    void moveSelectedEntry(QListWidget* list, int step);
+    // Takes back the newest add, delete or move of any list and shows it; false when none is left.
+    bool undoListEdit();
 
     // The window's inputs to the generator, as the controls hold them now.
     ScriptInputs scriptInputs() const;
+    // Whether the inputs differ from those of the last script written (or from the start, before any).
+    bool isModified() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Asks 生成 / 不生成 / 取消 when the inputs changed since the last script written.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createFirstPage();
@@ -110,7 +126,25 @@ private:
     void connectHandlers();
     QWidget* controlOf(QWidget* w) const;
 
+    // Writes the script and confirms; reports a failure in the error box and returns false. Never throws.
+    bool generate();
+    // The place of list among the four lists, or -1.
+    int listIndex(const QListWidget* list) const;
+    bool isRuleList(const QListWidget* list) const;
+    bool handleListKey(QListWidget* list, const QKeyEvent* key);
+    bool handleUndoKey();
+    void showListMenu(QListWidget* list, const QPoint& pos);
+    // Adds text at the end of list as an edit that can be taken back.
+    void addEntry(QListWidget* list, const QString& text);
+    void applyAndRecord(const ListEdit& edit);
+    // Applies edit to its list; false, changing nothing, when the list no longer fits it.
+    bool apply(const ListEdit& edit);
+    void forgetTypingBeforeListEdit();
+
     ScriptGenerator m_generator;
+    ScriptInputs m_generated;
+    std::array<QListWidget*, 4> m_lists{};
+    ListEditHistory m_history;
     QString m_mmoJT;
     QList<QWidget*> m_tabOrder;
     QHash<QWidget*, std::function<void(QChar&)>> m_keyHandlers;

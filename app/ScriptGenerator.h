@@ -12,6 +12,8 @@ struct ScriptInputs {
     QStringList rules;      // count rule lines
     QStringList cardRules;  // card-sale rule lines
     bool modelType = false; // card-sale commission counted apart, into VarDeductNamedClock
+
+    bool operator==(const ScriptInputs&) const = default;
 };
 
 // Turns the operator's rules into the commission script. Keeps the type variables of the last

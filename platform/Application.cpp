@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 
 namespace platform {
 
@@ -12,7 +13,21 @@ namespace {
 QString exeOverride;
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The operator reads Chinese whatever the system's language: Qt's buttons say 确定 and 取消. Without the
+    // catalogue (Qt's folder, or "translations" beside the executable as Windows deployments place it) they
+    // stay in English.
+    const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                 applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString& folder : folders) {
+        if (m_qtTranslations.load(QStringLiteral("qtbase_zh_CN"), folder) ||
+            m_qtTranslations.load(QStringLiteral("qt_zh_CN"), folder)) {
+            installTranslator(&m_qtTranslations);
+            break;
+        }
+    }
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
@@ -36,7 +51,7 @@ void reportException(std::exception_ptr error) noexcept
     } catch (const std::exception& e) {
         text = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        text = QStringLiteral("Unknown error");
+        text = QStringLiteral("未知错误");
     }
     try {
         dialogs().messageBox(text, applicationTitle(), MB_OK | MB_ICONERROR);

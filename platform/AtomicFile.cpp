@@ -18,6 +18,48 @@ namespace {
 
 #ifdef Q_OS_UNIX
 
+// The reason in the operator's language for the errors a file write commonly meets; the system's own text for
+// the rest.
+QString reasonOf(int error)
+{
+    switch (error) {
+    case EACCES:
+        return QStringLiteral("没有写入权限");
+    case EPERM:
+        return QStringLiteral("不允许的操作");
+    case ENOENT:
+        return QStringLiteral("文件夹不存在");
+    case ENOTDIR:
+        return QStringLiteral("路径中的一项不是文件夹");
+    case EISDIR:
+        return QStringLiteral("同名的文件夹已存在");
+    case EINVAL:
+        return QStringLiteral("不是普通文件");
+    case ENOSPC:
+        return QStringLiteral("磁盘空间不足");
+    case EDQUOT:
+        return QStringLiteral("超出磁盘配额");
+    case EROFS:
+        return QStringLiteral("只读的文件系统");
+    case EFBIG:
+        return QStringLiteral("文件过大");
+    case ETXTBSY:
+    case EBUSY:
+        return QStringLiteral("文件正被使用");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件过多");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名过长");
+    case ELOOP:
+        return QStringLiteral("符号链接层数过多");
+    case EIO:
+        return QStringLiteral("输入/输出错误");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 // access() lets root write anything; a file or folder without any write bit counts as read-only all the same.
 bool writable(const QByteArray& path, const struct stat& st)
 {
@@ -144,7 +186,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* reason)
     if (replace(path, bytes))
         return true;
     if (reason)
-        *reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+        *reason = reasonOf(errno ? errno : EIO);
     return false;
 #else
     const QFileInfo info(path);

@@ -73,6 +73,27 @@ public:
         return buttons.size() == 1 ? IDOK : IDCANCEL; // closed with Escape or the title bar
     }
 
+    int ask(const QString& text, const QString& caption, const QStringList& buttons, int defaultIndex,
+            unsigned icon) override
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+            return -1;
+        }
+        QMessageBox box(iconOf(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+        QList<QPushButton*> answers;
+        for (const QString& b : buttons)
+            answers.append(box.addButton(b, QMessageBox::AcceptRole));
+        if (defaultIndex >= 0 && defaultIndex < answers.size())
+            box.setDefaultButton(answers[defaultIndex]);
+        // Without an escape button QMessageBox ignores Escape and the close button; a hidden one takes both.
+        QPushButton* escape = box.addButton(QString(), QMessageBox::RejectRole);
+        escape->hide();
+        box.setEscapeButton(escape);
+        box.exec();
+        return int(answers.indexOf(box.clickedButton()));
+    }
+
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
     {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))

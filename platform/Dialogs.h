@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -42,6 +43,11 @@ public:
     virtual int messageBox(const QString& text, const QString& caption, unsigned flags) = 0;
     // Asks for one line of text, starting from value; true and value set on OK, false on Cancel.
     virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    // Asks a question answered by one of buttons (their texts, left to right), defaultIndex taking Enter,
+    // with the icon of the Windows style bits icon; returns the index of the button pressed, -1 for Escape or
+    // close.
+    virtual int ask(const QString& text, const QString& caption, const QStringList& buttons, int defaultIndex,
+                    unsigned icon) = 0;
 };
 
 // The presenter in force.

@@ -2,17 +2,21 @@
 #include "platform/Application.h"
 #include "settings/MavoAppInfoUnt.h"
 #include "tests/support/ExeDir.h"
+#include "tests/support/NextModal.h"
 #include "tests/support/TestDialogs.h"
 
 #include <memory>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,6 +39,16 @@ private slots:
     void categoriesAddedAsTyped();
     void doubleClickDeletesSelectedEntry();
     void failedWriteIsReportedAndChangesNothing();
+    void listEdits_data();
+    void listEdits();
+    void undoAfterAddingFromTheFields();
+    void undoShowsItsPage();
+    void listMenuOffers_data();
+    void listMenuOffers();
+    void closePrompt_data();
+    void closePrompt();
+    void realBoxesSpeakChinese();
+    void flatButtonsShowFrameUnderPointer();
 
 private:
     void click(QWidget* w);
@@ -42,6 +56,9 @@ private:
     void enter();
     void showPage(int index);
     QStringList entries(const QListWidget* list) const;
+    QStringList fill(QListWidget* list);
+    void run(QListWidget* list, const QString& script);
+    QMenu* openMenu(QListWidget* list, int row);
 
     std::unique_ptr<testsupport::ExeDir> m_dir;
     std::unique_ptr<testsupport::TestDialogs> m_dialogs;
@@ -360,12 +377,22 @@ void QuandelFormTest::failedWriteIsReportedAndChangesNothing()
     showPage(1);
     click(f->btnSave);
     QCOMPARE(m_dialogs->messages.size(), 1); // the error report, no confirmation
-    const auto& report = m_dialogs->messages[0];
-    QVERIFY2(report.text.contains(path), qPrintable(report.text));
+    const auto report = m_dialogs->messages[0];
+    QCOMPARE(report.text,
+             QStringLiteral("无法写入文件 %1：没有写入权限").arg(QDir::toNativeSeparators(path)));
     QCOMPARE(report.caption, platform::applicationTitle());
     QCOMPARE(report.flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
     QCOMPARE(m_dir->read(QStringLiteral("阶梯.txt")), QByteArray("earlier"));
     QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("足疗")});
+
+    // The handler reports the error itself: nothing escapes into Qt's event delivery.
+    try {
+        f->btnSaveClick();
+    } catch (...) {
+        QFAIL("an exception left the handler");
+    }
+    QCOMPARE(m_dialogs->messages.size(), 2);
+    QCOMPARE(m_dialogs->messages[1].text, report.text);
 
     // Once the cause is removed the same press writes the script.
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
@@ -374,10 +401,392 @@ void QuandelFormTest::failedWriteIsReportedAndChangesNothing()
     QVERIFY(m_dir->read(QStringLiteral("阶梯.txt")).startsWith("//****"));
 }
 
+// Three entries added as the operator adds them: typed into the fields, taken in with Enter.
+QStringList QuandelFormTest::fill(QListWidget* list)
+{
+    if (list == f->lstGoodsList || list == f->lstGoodsListCal) {
+        click(list == f->lstGoodsList ? f->edtGoodsIF : f->edtGoodsCal);
+        for (const QString& name : {QStringLiteral("足疗"), QStringLiteral("推拿"), QStringLiteral("采耳")}) {
+            type(name);
+            enter();
+        }
+    } else if (list == f->lstRules) {
+        click(f->cbbSymbol1);
+        type(QStringLiteral(">="));
+        enter();
+        for (const char* tier : {"10 5", "20 8", "30 9"}) {
+            const QStringList bound = QString::fromLatin1(tier).split(u' ');
+            type(bound[0]);
+            enter();
+            enter();
+            type(bound[1]);
+            enter();
+        }
+    } else {
+        showPage(1);
+        click(f->cbbCardSymbol1);
+        type(QStringLiteral(">="));
+        enter();
+        for (const char* tier : {"1000 0.05", "2000 0.08", "3000 0.1"}) {
+            const QStringList bound = QString::fromLatin1(tier).split(u' ');
+            type(bound[0]);
+            enter();
+            enter();
+            type(bound[1]);
+            enter();
+        }
+    }
+    const QStringList added = entries(list);
+    [&] { QCOMPARE(added.size(), 3); }();
+    return added;
+}
+
+// Runs an operator script on list, one step per word: "click:N" and "dclick:N" on row N, "Del", "C-Up",
+// "C-Down" and "C-z" as keys, "menu:N" (N = -1: below the entries) to open the context menu with the right
+// button and "pick:TEXT" to click its action.
+void QuandelFormTest::run(QListWidget* list, const QString& script)
+{
+    QWidget* view = list->viewport();
+    QMenu* menu = nullptr;
+    for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
+        const QString arg = step.section(u':', 1);
+        if (step.startsWith(QLatin1String("click:"))) {
+            QTest::mouseClick(view, Qt::LeftButton, {},
+                              list->visualItemRect(list->item(arg.toInt())).center());
+        } else if (step.startsWith(QLatin1String("dclick:"))) {
+            const QPoint at = list->visualItemRect(list->item(arg.toInt())).center();
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+        } else if (step == QLatin1String("Del")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        } else if (step == QLatin1String("C-Up")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier);
+        } else if (step == QLatin1String("C-Down")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ControlModifier);
+        } else if (step == QLatin1String("C-z")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        } else if (step.startsWith(QLatin1String("menu:"))) {
+            menu = openMenu(list, arg.toInt());
+            QVERIFY(menu);
+        } else if (step.startsWith(QLatin1String("pick:"))) {
+            QVERIFY(menu);
+            const QList<QAction*> actions = menu->actions();
+            const auto action = std::find_if(actions.begin(), actions.end(),
+                                             [&](const QAction* a) { return a->text().startsWith(arg); });
+            QVERIFY2(action != actions.end(), qPrintable(arg));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*action).center());
+            QTRY_VERIFY(!f->findChild<QMenu*>());
+            menu = nullptr;
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+}
+
+// A right click on row (or below the entries for -1) and the context menu it opens.
+QMenu* QuandelFormTest::openMenu(QListWidget* list, int row)
+{
+    QWidget* view = list->viewport();
+    const QPoint at =
+        row >= 0 ? list->visualItemRect(list->item(row)).center() : QPoint(5, view->height() - 3);
+    QTest::mouseClick(view, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &menuEvent);
+    auto* menu = f->findChild<QMenu*>();
+    if (menu && !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu;
+}
+
+void QuandelFormTest::listEdits_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected"); // rows of the three entries filled in, in their new order
+    QTest::addColumn<int>("selected");     // -1: none
+
+    // clang-format off
+    QTest::newRow("Delete, judging categories")     << "lstGoodsList"    << "click:1 Del"          << "0 2"   << -1;
+    QTest::newRow("Delete, calculation categories") << "lstGoodsListCal" << "click:0 Del"          << "1 2"   << -1;
+    QTest::newRow("Delete, count rules")            << "lstRules"        << "click:2 Del"          << "0 1"   << -1;
+    QTest::newRow("Delete, card-sale rules")        << "lstCardSaleRule" << "click:1 Del"          << "0 2"   << -1;
+    QTest::newRow("Delete with nothing selected")   << "lstRules"        << "Del"                  << "0 1 2" << -1;
+    QTest::newRow("Delete twice deletes one")       << "lstRules"        << "click:0 Del Del"      << "1 2"   << -1;
+    QTest::newRow("Ctrl+Up")                        << "lstRules"        << "click:2 C-Up"         << "0 2 1" << 1;
+    QTest::newRow("Ctrl+Down, card-sale rules")     << "lstCardSaleRule" << "click:0 C-Down"       << "1 0 2" << 1;
+    QTest::newRow("Ctrl+Down twice")                << "lstRules"        << "click:0 C-Down C-Down" << "1 2 0" << 2;
+    QTest::newRow("not above the first")            << "lstRules"        << "click:0 C-Up"         << "0 1 2" << 0;
+    QTest::newRow("not below the last")             << "lstCardSaleRule" << "click:2 C-Down"       << "0 1 2" << 2;
+    QTest::newRow("categories don't move, Ctrl+Up selects") << "lstGoodsList" << "click:2 C-Up"    << "0 1 2" << 1;
+    QTest::newRow("undo a delete")                  << "lstRules"        << "click:1 Del C-z"      << "0 1 2" << 1;
+    QTest::newRow("undo a double-click delete")     << "lstGoodsListCal" << "dclick:1 C-z"         << "0 1 2" << 1;
+    QTest::newRow("undo a move")                    << "lstCardSaleRule" << "click:0 C-Down C-z"   << "0 1 2" << 0;
+    QTest::newRow("undo newest first")      << "lstRules" << "click:0 C-Down click:2 Del C-z"     << "1 0 2" << 2;
+    QTest::newRow("undo all the way back")  << "lstRules" << "click:0 C-Down click:2 Del C-z C-z" << "0 1 2" << 0;
+    QTest::newRow("undo the adds")                  << "lstGoodsList"    << "C-z C-z"              << "0"     << -1;
+    QTest::newRow("undo with nothing left")         << "lstGoodsList"    << "C-z C-z C-z C-z"      << ""      << -1;
+    QTest::newRow("menu: delete")                   << "lstGoodsList"    << "menu:1 pick:删除"     << "0 2"   << -1;
+    QTest::newRow("menu: up")                       << "lstRules"        << "menu:1 pick:上移"     << "1 0 2" << 0;
+    QTest::newRow("menu: down")                     << "lstCardSaleRule" << "menu:1 pick:下移"     << "0 2 1" << 2;
+    QTest::newRow("menu: undo")             << "lstRules" << "click:0 Del menu:-1 pick:撤销"      << "0 1 2" << 0;
+    // clang-format on
+}
+
+void QuandelFormTest::listEdits()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    QFETCH(int, selected);
+    auto* l = f->findChild<QListWidget*>(list);
+    QVERIFY(l);
+    const QStringList filled = fill(l);
+    l->setFocus(Qt::OtherFocusReason);
+
+    run(l, script);
+    QStringList want;
+    for (const QString& row : expected.split(u' ', Qt::SkipEmptyParts))
+        want.append(filled.at(row.toInt()));
+    QCOMPARE(entries(l), want);
+    const QList<QListWidgetItem*> sel = l->selectedItems();
+    QCOMPARE(sel.isEmpty() ? -1 : l->row(sel.first()), selected);
+}
+
+// Added with the flat button, the focus stays in the amount: Ctrl+Z takes back the line, not the typing
+// before.
+void QuandelFormTest::undoAfterAddingFromTheFields()
+{
+    click(f->edtGoodsIF);
+    type(QStringLiteral("足疗"));
+    enter();
+    click(f->cbbSymbol1);
+    type(QStringLiteral(">="));
+    click(f->edtIFNum1);
+    type(QStringLiteral("10"));
+    click(f->edtRuleMoney);
+    type(QStringLiteral("5"));
+    click(f->btnAddRule);
+    QCOMPARE(f->lstRules->count(), 1);
+    QCOMPARE(QApplication::focusWidget(), f->edtRuleMoney);
+
+    QTest::keyClick(f->edtRuleMoney, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->lstRules->count(), 0);
+    QCOMPARE(f->edtRuleMoney->text(), QStringLiteral("5"));
+
+    // Typing after the last list edit is taken back first, in its field.
+    type(QStringLiteral("0"));
+    QTest::keyClick(f->edtRuleMoney, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->edtRuleMoney->text(), QStringLiteral("5"));
+    QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("足疗")});
+    QTest::keyClick(f->edtRuleMoney, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->lstGoodsList->count(), 0);
+    QVERIFY(f->edtGoodsIF->text().isEmpty());
+}
+
+void QuandelFormTest::undoShowsItsPage()
+{
+    fill(f->lstCardSaleRule);
+    showPage(0);
+    click(f->edtGoodsIF);
+    QTest::keyClick(f->edtGoodsIF, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->pgcMian->currentWidget(), f->ts1);
+    QCOMPARE(f->lstCardSaleRule->count(), 2);
+}
+
+void QuandelFormTest::listMenuOffers_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("script"); // before the menu opens
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("offers"); // "-" after an action: shown but not enabled
+
+    // clang-format off
+    QTest::newRow("categories")        << "lstGoodsList"    << ""            << 1  << "删除 撤销";
+    QTest::newRow("rules, middle")     << "lstRules"        << ""            << 1  << "删除 上移 下移 撤销";
+    QTest::newRow("rules, first")      << "lstCardSaleRule" << ""            << 0  << "删除 上移- 下移 撤销";
+    QTest::newRow("rules, last")       << "lstRules"        << ""            << 2  << "删除 上移 下移- 撤销";
+    QTest::newRow("below the entries") << "lstRules"        << ""            << -1 << "删除- 上移- 下移- 撤销";
+    QTest::newRow("nothing to undo")   << "lstRules"        << "C-z C-z C-z" << -1 << "删除- 上移- 下移- 撤销-";
+    // clang-format on
+}
+
+void QuandelFormTest::listMenuOffers()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, script);
+    QFETCH(int, row);
+    QFETCH(QString, offers);
+    auto* l = f->findChild<QListWidget*>(list);
+    fill(l);
+    l->setFocus(Qt::OtherFocusReason);
+    run(l, script);
+    QMenu* menu = openMenu(l, row);
+    QVERIFY(menu);
+    QStringList shown;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator())
+            shown.append(a->text() + (a->isEnabled() ? "" : "-"));
+    QCOMPARE(shown.join(u' '), offers);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!f->findChild<QMenu*>());
+    QCOMPARE(l->count(), script.isEmpty() ? 3 : 0);
+}
+
+void QuandelFormTest::closePrompt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer"); // -2: no question expected
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("written");
+
+    // clang-format off
+    QTest::newRow("nothing changed")                << ""                       << -2 << true  << false;
+    QTest::newRow("生成")                           << "category"               << 0  << true  << true;
+    QTest::newRow("不生成")                         << "category"               << 1  << true  << false;
+    QTest::newRow("取消")                           << "category"               << 2  << false << false;
+    QTest::newRow("Escape")                         << "category"               << -1 << false << false;
+    QTest::newRow("生成, but the write is refused") << "category readonly"      << 0  << false << false;
+    QTest::newRow("type selector changed")          << "selector"               << 2  << false << false;
+    QTest::newRow("check box changed")              << "checkbox"               << 1  << true  << false;
+    QTest::newRow("rule added")                     << "rule"                   << 1  << true  << false;
+    QTest::newRow("change taken back")              << "category undo"          << -2 << true  << false;
+    QTest::newRow("generated")                      << "category generate"      << -2 << true  << true;
+    QTest::newRow("changed after generating")       << "category generate rule" << 2  << false << true;
+    // clang-format on
+}
+
+void QuandelFormTest::closePrompt()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, written);
+    const QString script = QStringLiteral("阶梯.txt");
+    for (const QString& step : change.split(u' ', Qt::SkipEmptyParts)) {
+        if (step == "category") {
+            click(f->edtGoodsIF);
+            type(QStringLiteral("足疗"));
+            enter();
+        } else if (step == "selector") {
+            click(f->cbbTypeCal);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("点钟"));
+        } else if (step == "checkbox") {
+            showPage(1);
+            click(f->chkModelType);
+        } else if (step == "rule") {
+            click(f->cbbSymbol1);
+            type(QStringLiteral(">"));
+            click(f->edtIFNum1);
+            type(QStringLiteral("1"));
+            click(f->edtRuleMoney);
+            type(QStringLiteral("2"));
+            click(f->btnAddRule);
+        } else if (step == "undo") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        } else if (step == "generate") {
+            click(f->btnSave);
+        } else if (step == "readonly") {
+            m_dir->write(script, "earlier");
+            QVERIFY(QFile::setPermissions(m_dir->file(script), QFile::ReadOwner));
+        }
+    }
+    const QByteArray before = m_dir->read(script);
+    const qsizetype shownBefore = m_dialogs->messages.size();
+    if (answer >= -1)
+        m_dialogs->setNextChoice(answer);
+
+    QCOMPARE(f->close(), closed);
+    QCOMPARE(f->isVisible(), !closed);
+    if (answer < -1) {
+        QVERIFY(m_dialogs->questions.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs->questions.size(), 1);
+        const auto& q = m_dialogs->questions[0];
+        QCOMPARE(q.buttons, (QStringList{"生成", "不生成", "取消"}));
+        QCOMPARE(q.defaultIndex, 0);
+        QCOMPARE(q.caption, QStringLiteral("Mavo软件提示"));
+        QVERIFY2(q.text.contains(QStringLiteral("生成")), qPrintable(q.text));
+    }
+    const QByteArray after = m_dir->read(script);
+    QCOMPARE(!after.isEmpty() && after != "earlier", written);
+    if (answer == 0 && written) {
+        QVERIFY(after != before);
+        QCOMPARE(m_dialogs->messages.last().text, QStringLiteral("阶梯文件生成成功!"));
+    }
+    if (change.contains("readonly")) {
+        QCOMPARE(m_dialogs->messages.size(), shownBefore + 1);
+        QCOMPARE(m_dialogs->messages.last().flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
+    }
+}
+
+// The real boxes, not the recording ones: Qt's own buttons read 确定, ours as given.
+void QuandelFormTest::realBoxesSpeakChinese()
+{
+    m_dialogs.reset();
+    QString text;
+    QStringList buttons;
+    testsupport::onNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        text = box->text();
+        for (const QAbstractButton* b : box->buttons())
+            buttons.append(b->text());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    click(f->btnSave);
+    QCOMPARE(text, QStringLiteral("阶梯文件生成成功!"));
+    QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
+
+    // The close prompt: 取消 keeps the window.
+    QApplication::setActiveWindow(f.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    click(f->edtGoodsIF);
+    type(QStringLiteral("足疗"));
+    enter();
+    buttons.clear();
+    testsupport::onNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        for (QAbstractButton* b : box->buttons())
+            if (b->isVisible())
+                buttons.append(b->text());
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("取消"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QVERIFY(!f->close());
+    QVERIFY(f->isVisible());
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(buttons, (QStringList{"不生成", "取消", "生成"}));
+}
+
+void QuandelFormTest::flatButtonsShowFrameUnderPointer()
+{
+    for (QPushButton* b : {f->btnAddRule, f->btnAddCardSaleRule}) {
+        showPage(b == f->btnAddRule ? 0 : 1);
+        QWidget* page = f->pgcMian->currentWidget();
+        QTest::mouseMove(page, QPoint(2, 2));
+        QVERIFY(b->isFlat());
+        const QImage atRest = b->grab().toImage();
+
+        QTest::mouseMove(b, b->rect().center());
+        QTRY_VERIFY(!b->isFlat());
+        QVERIFY2(b->grab().toImage() != atRest, "no frame drawn under the pointer");
+
+        QTest::mouseMove(page, QPoint(2, 2));
+        QTRY_VERIFY(b->isFlat());
+        QCOMPARE(b->grab().toImage(), atRest);
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    }
+}
+
 int main(int argc, char* argv[])
 {
     platform::Application app(argc, argv);
     platform::Application::setApplicationName(QStringLiteral("Quandel"));
+    // Closing the window is under test: the test program must outlive it.
+    platform::Application::setQuitOnLastWindowClosed(false);
     QuandelFormTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -55,14 +55,16 @@ void ScriptFileTest::replacesWholeAndKeepsPermissions()
 void ScriptFileTest::refusals_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::newRow("read-only file") << "readonly";
-    QTest::newRow("folder in its place") << "folder";
-    QTest::newRow("missing folder") << "nofolder";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only file") << "readonly" << QStringLiteral("没有写入权限");
+    QTest::newRow("folder in its place") << "folder" << QStringLiteral("同名的文件夹已存在");
+    QTest::newRow("missing folder") << "nofolder" << QStringLiteral("文件夹不存在");
 }
 
 void ScriptFileTest::refusals()
 {
     QFETCH(QString, setup);
+    QFETCH(QString, reason);
     testsupport::ExeDir dir;
     QString path = dir.file(QStringLiteral("阶梯.txt"));
     const QByteArray earlier("earlier script");
@@ -76,11 +78,9 @@ void ScriptFileTest::refusals()
     }
 
     const QString message = writeError(path, QStringLiteral("new script"));
-    QVERIFY2(message.contains(path), qPrintable(message));
-    if (setup == "readonly") {
-        QVERIFY2(message.contains(QStringLiteral("Permission denied")), qPrintable(message));
+    QCOMPARE(message, QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
+    if (setup == "readonly")
         QCOMPARE(dir.read(QStringLiteral("阶梯.txt")), earlier);
-    }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), setup == "readonly" ? 1 : 0);
 }
 
@@ -110,7 +110,7 @@ void ScriptFileTest::failedWriteLeavesEarlierFile()
         const rlimit fsize{rlim_t(limit), rlim_t(limit)};
         setrlimit(RLIMIT_FSIZE, &fsize);
         const QString message = writeError(path, QString(length, u'钟'));
-        _exit(message.contains(path) ? 0 : 1);
+        _exit(message == QStringLiteral("无法写入文件 %1：文件过大").arg(path) ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);

@@ -28,4 +28,11 @@ bool TestDialogs::inputQuery(const QString& caption, const QString& prompt, QStr
     return true;
 }
 
+int TestDialogs::ask(const QString& text, const QString& caption, const QStringList& buttons,
+                     int defaultIndex, unsigned icon)
+{
+    questions.append({text, caption, buttons, defaultIndex, icon});
+    return m_choices.isEmpty() ? -1 : m_choices.dequeue();
+}
+
 } // namespace testsupport

@@ -6,10 +6,11 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
-// Dialogs that show nothing: records every message box and input box and answers them from queues.
+// Dialogs that show nothing: records every message box, input box and question and answers them from queues.
 // Installed while it lives.
 class TestDialogs : public platform::DialogPresenter {
 public:
@@ -23,6 +24,13 @@ public:
         QString prompt;
         QString defaultValue;
     };
+    struct Question {
+        QString text;
+        QString caption;
+        QStringList buttons;
+        int defaultIndex;
+        unsigned icon;
+    };
 
     TestDialogs();
     ~TestDialogs() override;
@@ -33,16 +41,22 @@ public:
     void setNextAnswer(int button) { m_answers.enqueue(button); }
     // The next input box returns text on OK, or is cancelled for std::nullopt (also when nothing is queued).
     void setNextInput(std::optional<QString> text) { m_inputs.enqueue(std::move(text)); }
+    // The next question returns index, -1 standing for Escape (also when nothing is queued).
+    void setNextChoice(int index) { m_choices.enqueue(index); }
 
     QList<Message> messages;
     QList<Prompt> prompts;
+    QList<Question> questions;
 
     int messageBox(const QString& text, const QString& caption, unsigned flags) override;
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    int ask(const QString& text, const QString& caption, const QStringList& buttons, int defaultIndex,
+            unsigned icon) override;
 
 private:
     QQueue<int> m_answers;
     QQueue<std::optional<QString>> m_inputs;
+    QQueue<int> m_choices;
 };
 
 } // namespace testsupport

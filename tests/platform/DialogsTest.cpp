@@ -1,0 +1,134 @@
+#include "platform/Dialogs.h"
+#include "platform/Application.h"
+#include "tests/support/NextModal.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+// The real message boxes, as the operator meets them: Chinese buttons, and questions with buttons of our own.
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void messageBoxButtonsAreChinese_data();
+    void messageBoxButtonsAreChinese();
+    void askShowsItsButtons();
+    void askAnswers_data();
+    void askAnswers();
+};
+
+namespace {
+
+// The texts of the buttons the operator sees, left to right.
+QStringList visibleButtons(const QMessageBox* box)
+{
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* b : box->buttons())
+        if (b->isVisible())
+            buttons.append(b);
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QAbstractButton* a, const QAbstractButton* b) { return a->x() < b->x(); });
+    QStringList texts;
+    for (const QAbstractButton* b : buttons)
+        texts.append(b->text());
+    return texts;
+}
+
+} // namespace
+
+void DialogsTest::messageBoxButtonsAreChinese_data()
+{
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("OK") << (platform::MB_OK | platform::MB_ICONINFORMATION) << QStringList{"确定"};
+    QTest::newRow("OK and Cancel") << (platform::MB_OKCANCEL | platform::MB_ICONQUESTION)
+                                   << QStringList{"确定", "取消"};
+}
+
+void DialogsTest::messageBoxButtonsAreChinese()
+{
+    QFETCH(unsigned, flags);
+    QFETCH(QStringList, buttons);
+    QStringList shown;
+    testsupport::onNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        shown = visibleButtons(box);
+        box->defaultButton()->click();
+    });
+    QCOMPARE(platform::dialogs().messageBox(QStringLiteral("阶梯文件生成成功!"),
+                                            QStringLiteral("Mavo软件提示"), flags),
+             platform::IDOK);
+    std::sort(shown.begin(), shown.end());
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(shown, buttons); // their order follows the platform's convention
+}
+
+void DialogsTest::askShowsItsButtons()
+{
+    QString text;
+    QStringList shown;
+    QString byDefault;
+    testsupport::onNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        text = box->text();
+        shown = visibleButtons(box);
+        byDefault = box->defaultButton()->text();
+        box->defaultButton()->click();
+    });
+    const int answer =
+        platform::dialogs().ask(QStringLiteral("关闭前生成阶梯文件吗？"), QStringLiteral("Mavo软件提示"),
+                                {QStringLiteral("生成"), QStringLiteral("不生成"), QStringLiteral("取消")}, 1,
+                                platform::MB_ICONQUESTION);
+    QCOMPARE(text, QStringLiteral("关闭前生成阶梯文件吗？"));
+    QCOMPARE(shown, (QStringList{"生成", "不生成", "取消"}));
+    QCOMPARE(byDefault, QStringLiteral("不生成"));
+    QCOMPARE(answer, 1);
+}
+
+void DialogsTest::askAnswers_data()
+{
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("click the third") << "click 2" << 2;
+    QTest::newRow("click the first") << "click 0" << 0;
+    QTest::newRow("Enter takes the default") << "enter" << 1;
+    QTest::newRow("Escape") << "escape" << -1;
+    QTest::newRow("closed by the title bar") << "close" << -1;
+}
+
+void DialogsTest::askAnswers()
+{
+    QFETCH(QString, act);
+    QFETCH(int, answer);
+    testsupport::onNextModal([act](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        if (act.startsWith(QLatin1String("click "))) {
+            const QString wanted = QStringList{"是", "否", "以后"}.at(act.mid(6).toInt());
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == wanted)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        } else if (act == "enter") {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (act == "escape") {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->close();
+        }
+    });
+    QCOMPARE(platform::dialogs().ask(QStringLiteral("现在更新吗？"), QStringLiteral("Mavo软件提示"),
+                                     {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("以后")}, 1,
+                                     platform::MB_ICONWARNING),
+             answer);
+}
+
+int main(int argc, char* argv[])
+{
+    platform::Application app(argc, argv);
+    DialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "DialogsTest.moc"
