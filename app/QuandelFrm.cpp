@@ -94,6 +94,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        const bool handled = QPushButton::event(e);
         switch (e->type()) {
         case QEvent::Enter:
             m_hovered = true;
@@ -102,10 +103,12 @@ protected:
         case QEvent::Hide:
             m_hovered = false;
             break;
-        default:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
             break;
+        default:
+            return handled;
         }
-        const bool handled = QPushButton::event(e);
         setFlat(!(m_hovered || hasFocus()));
         return handled;
     }
