@@ -14,9 +14,9 @@
 
 namespace platform {
 
-namespace {
-
 #ifdef Q_OS_UNIX
+
+namespace {
 
 // The reason in the operator's language for the errors a file write commonly meets; the system's own text for
 // the rest.
@@ -70,31 +70,59 @@ bool writable(const QByteArray& path, const struct stat& st)
     return ::access(path.constData(), W_OK) == 0;
 }
 
-// A temporary file that is closed and removed unless it has been renamed into place.
-class TempFile {
-public:
-    explicit TempFile(QByteArray pathTemplate)
-        : m_path(std::move(pathTemplate)), m_fd(::mkstemp(m_path.data()))
-    {
-    }
-    ~TempFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_renamed && m_created)
-            ::unlink(m_path.constData());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+} // namespace
 
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    bool writeAll(const QByteArray& bytes)
+struct AtomicFile::Impl {
+    QByteArray file;     // the target, encoded for the system
+    QByteArray dir;      // its folder
+    QByteArray tempPath; // the new file
+    int fd = -1;
+    bool exists = false; // whether the target existed at open()
+    struct stat fileStat {};
+
+    ~Impl()
     {
-        const char* p = bytes.constData();
+        if (fd >= 0)
+            ::close(fd);
+        if (!tempPath.isEmpty())
+            ::unlink(tempPath.constData());
+    }
+
+    bool open()
+    {
+        struct stat dirStat {};
+        if (::stat(dir.constData(), &dirStat) != 0)
+            return false;
+        if (!S_ISDIR(dirStat.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        if (!writable(dir, dirStat))
+            return false;
+        exists = ::stat(file.constData(), &fileStat) == 0;
+        if (!exists && errno != ENOENT)
+            return false;
+        if (exists && !S_ISREG(fileStat.st_mode)) {
+            errno = S_ISDIR(fileStat.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        if (exists && !writable(file, fileStat))
+            return false;
+
+        QByteArray pattern = dir + "/." + file.mid(file.lastIndexOf('/') + 1) + ".XXXXXX";
+        fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            return false;
+        tempPath = pattern;
+        return true;
+    }
+
+    bool write(QByteArrayView bytes)
+    {
+        const char* p = bytes.data();
         qsizetype left = bytes.size();
         while (left > 0) {
-            const ssize_t n = ::write(m_fd, p, size_t(left));
+            const ssize_t n = ::write(fd, p, size_t(left));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n == 0)
@@ -106,99 +134,138 @@ public:
         }
         return true;
     }
-    bool closeAndRename(const QByteArray& target)
+
+    bool commit()
     {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0 || ::rename(m_path.constData(), target.constData()) != 0)
+        mode_t mode = fileStat.st_mode & 07777;
+        if (!exists) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(fd, mode) != 0)
             return false;
-        m_renamed = true;
+        if (exists && (fileStat.st_uid != ::geteuid() || fileStat.st_gid != ::getegid())) {
+            // Keeps the file usable by its owner's other programs; only root may give a file away.
+            if (::fchown(fd, fileStat.st_uid, fileStat.st_gid) != 0 && ::geteuid() == 0)
+                return false;
+        }
+        // The flush before the rename is what makes the replace safe against a crash.
+        if (::fsync(fd) != 0)
+            return false;
+        const int closing = fd;
+        fd = -1;
+        if (::close(closing) != 0 || ::rename(tempPath.constData(), file.constData()) != 0)
+            return false;
+        tempPath.clear();
+
+        const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
         return true;
     }
-
-private:
-    QByteArray m_path;
-    int m_fd;
-    bool m_created = m_fd >= 0;
-    bool m_renamed = false;
 };
 
-bool replace(const QString& path, const QByteArray& bytes)
+AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}
+
+AtomicFile::~AtomicFile() = default;
+
+bool AtomicFile::open()
 {
-    const QFileInfo info(path);
-    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    const QFileInfo info(m_path);
+    m_impl = std::make_unique<Impl>();
+    m_impl->file = QFile::encodeName(info.absoluteFilePath());
+    m_impl->dir = QFile::encodeName(info.absolutePath());
+    errno = 0;
+    if (m_impl->open())
+        return true;
+    m_error = reasonOf(errno ? errno : EIO);
+    m_impl.reset();
+    return false;
+}
 
-    struct stat dirStat {};
-    if (::stat(dir.constData(), &dirStat) != 0)
+bool AtomicFile::write(QByteArrayView bytes)
+{
+    if (!m_impl || m_impl->fd < 0)
         return false;
-    if (!S_ISDIR(dirStat.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    if (!writable(dir, dirStat))
-        return false;
-    struct stat fileStat {};
-    const bool exists = ::stat(file.constData(), &fileStat) == 0;
-    if (!exists && errno != ENOENT)
-        return false;
-    if (exists && !S_ISREG(fileStat.st_mode)) {
-        errno = S_ISDIR(fileStat.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    if (exists && !writable(file, fileStat))
-        return false;
+    errno = 0;
+    if (m_impl->write(bytes))
+        return true;
+    m_error = reasonOf(errno ? errno : EIO);
+    m_impl.reset();
+    return false;
+}
 
-    mode_t mode = fileStat.st_mode & 07777;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    TempFile temp(dir + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX");
-    if (!temp.isOpen() || !temp.writeAll(bytes) || ::fchmod(temp.fd(), mode) != 0)
+bool AtomicFile::commit()
+{
+    if (!m_impl || m_impl->fd < 0)
         return false;
-    if (exists && (fileStat.st_uid != ::geteuid() || fileStat.st_gid != ::getegid())) {
-        // Keeps the file usable by its owner's other programs; only root may give a file away.
-        if (::fchown(temp.fd(), fileStat.st_uid, fileStat.st_gid) != 0 && ::geteuid() == 0)
-            return false;
-    }
-    if (::fsync(temp.fd()) != 0 || !temp.closeAndRename(file))
-        return false;
+    errno = 0;
+    const bool ok = m_impl->commit();
+    if (!ok)
+        m_error = reasonOf(errno ? errno : EIO);
+    m_impl.reset();
+    return ok;
+}
 
-    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+#else
+
+struct AtomicFile::Impl {
+    QSaveFile file;
+    explicit Impl(const QString& path) : file(path) {}
+};
+
+AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}
+
+AtomicFile::~AtomicFile() = default;
+
+bool AtomicFile::open()
+{
+    const QFileInfo info(m_path);
+    m_impl = std::make_unique<Impl>(m_path);
+    // Unbuffered, so that a failed write shows here and not as a short file that commit() accepts.
+    if (!(info.exists() && !info.isWritable()) &&
+        m_impl->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return true;
+    m_error = m_impl->file.errorString();
+    m_impl.reset();
+    return false;
+}
+
+bool AtomicFile::write(QByteArrayView bytes)
+{
+    if (!m_impl)
+        return false;
+    if (m_impl->file.write(bytes.data(), bytes.size()) == bytes.size())
+        return true;
+    m_error = m_impl->file.errorString();
+    m_impl.reset();
+    return false;
+}
+
+bool AtomicFile::commit()
+{
+    if (!m_impl)
+        return false;
+    const bool ok = m_impl->file.commit();
+    if (!ok)
+        m_error = m_impl->file.errorString();
+    m_impl.reset();
+    return ok;
 }
 
 #endif
 
-} // namespace
-
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* reason)
 {
-#ifdef Q_OS_UNIX
-    errno = 0;
-    if (replace(path, bytes))
+    AtomicFile file(path);
+    if (file.open() && file.write(bytes) && file.commit())
         return true;
     if (reason)
-        *reason = reasonOf(errno ? errno : EIO);
-    return false;
-#else
-    const QFileInfo info(path);
-    QSaveFile file(path);
-    // Unbuffered, so that a failed write shows here and not as a short file that commit() accepts.
-    const bool ok = !(info.exists() && !info.isWritable()) &&
-                    file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                    file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && reason)
         *reason = file.errorString();
-    return ok;
-#endif
+    return false;
 }
 
 } // namespace platform

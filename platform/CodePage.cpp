@@ -31,42 +31,41 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts all of in; an input unit that can't be converted is skipped (skip(in, left) bytes of it)
-    // and replaced by replacement.
+    // Appends the conversion of all of in to out; an input unit that can't be converted is skipped
+    // (skip(in, left) bytes of it) and replaced by replacement.
     template <typename Skip>
-    QByteArray run(const char* in, size_t inLeft, QByteArrayView replacement, Skip skip)
+    void run(const char* in, size_t inLeft, QByteArray& out, QByteArrayView replacement, Skip skip)
     {
-        QByteArray out;
-        out.resize(static_cast<qsizetype>(inLeft * 2 + 16));
+        qsizetype outUsed = out.size();
+        // Room for the usual case; iconv says when more is needed.
+        out.resize(outUsed + static_cast<qsizetype>(inLeft) + 16);
         char* src = const_cast<char*>(in);
-        size_t outUsed = 0;
         while (true) {
             char* dst = out.data() + outUsed;
-            size_t outLeft = static_cast<size_t>(out.size()) - outUsed;
+            size_t outLeft = static_cast<size_t>(out.size() - outUsed);
             const size_t rc = iconv(m_cd, inLeft ? &src : nullptr, &inLeft, &dst, &outLeft);
-            outUsed = static_cast<size_t>(dst - out.data());
+            outUsed = dst - out.data();
             if (rc != static_cast<size_t>(-1)) {
                 if (inLeft == 0)
                     break;
                 continue;
             }
             if (errno == E2BIG) {
-                out.resize(out.size() * 2);
+                out.resize(out.size() + static_cast<qsizetype>(inLeft) + 16);
                 continue;
             }
             // EILSEQ (not representable or invalid) or EINVAL (incomplete at the end)
             const size_t n = errno == EINVAL ? inLeft : skip(src, inLeft);
             src += n;
             inLeft -= n;
-            if (static_cast<size_t>(out.size()) - outUsed < static_cast<size_t>(replacement.size()))
-                out.resize(out.size() * 2 + replacement.size());
+            if (out.size() - outUsed < replacement.size())
+                out.resize(out.size() + static_cast<qsizetype>(inLeft) + replacement.size() + 16);
             std::copy(replacement.begin(), replacement.end(), out.data() + outUsed);
-            outUsed += static_cast<size_t>(replacement.size());
+            outUsed += replacement.size();
             if (inLeft == 0)
                 break;
         }
-        out.resize(static_cast<qsizetype>(outUsed));
-        return out;
+        out.resize(outUsed);
     }
 
 private:
@@ -103,8 +102,10 @@ QByteArray encode(QStringView text, const char* charset)
     if (text.isEmpty())
         return {};
     Converter cv(charset, utf16Name());
-    return cv.run(reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2, "?",
-                  utf16UnitLength);
+    QByteArray out;
+    cv.run(reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2, out, "?",
+           utf16UnitLength);
+    return out;
 }
 
 QString decode(QByteArrayView bytes, const char* charset)
@@ -113,9 +114,11 @@ QString decode(QByteArrayView bytes, const char* charset)
         return {};
     Converter cv(utf16Name(), charset);
     static const char16_t question = u'?';
-    const QByteArray utf16 = cv.run(bytes.data(), static_cast<size_t>(bytes.size()),
-                                    QByteArrayView(reinterpret_cast<const char*>(&question), 2),
-                                    [](const char*, size_t) { return size_t{1}; });
+    QByteArray utf16;
+    utf16.reserve(bytes.size() * 2);
+    cv.run(bytes.data(), static_cast<size_t>(bytes.size()), utf16,
+           QByteArrayView(reinterpret_cast<const char*>(&question), 2),
+           [](const char*, size_t) { return size_t{1}; });
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
 }
 
@@ -127,6 +130,45 @@ QByteArray encode(QStringView text, int codePage)
 QString decode(QByteArrayView bytes, int codePage)
 {
     return decode(bytes, charsetName(codePage).constData());
+}
+
+struct Encoder::State {
+    Converter cv;
+    char16_t pending = 0; // a high surrogate whose low half comes with the next piece
+    explicit State(int codePage) : cv(charsetName(codePage).constData(), utf16Name()) {}
+};
+
+Encoder::Encoder(int codePage) : m_state(std::make_unique<State>(codePage)) {}
+
+Encoder::~Encoder() = default;
+
+void Encoder::encode(QStringView text, QByteArray& out)
+{
+    if (text.isEmpty())
+        return;
+    if (m_state->pending) {
+        const char16_t pair[2] = {m_state->pending, text.front().unicode()};
+        m_state->pending = 0;
+        const bool whole = QChar::isLowSurrogate(pair[1]);
+        m_state->cv.run(reinterpret_cast<const char*>(pair), whole ? 4 : 2, out, "?", utf16UnitLength);
+        if (whole)
+            text = text.sliced(1);
+    }
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        m_state->pending = text.back().unicode();
+        text.chop(1);
+    }
+    if (!text.isEmpty())
+        m_state->cv.run(reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2,
+                        out, "?", utf16UnitLength);
+}
+
+void Encoder::finish(QByteArray& out)
+{
+    if (m_state->pending) {
+        m_state->pending = 0;
+        out += '?';
+    }
 }
 
 QByteArray toAnsi(QStringView text)

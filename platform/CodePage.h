@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -24,6 +25,26 @@ QString decode(QByteArrayView bytes, int codePage);
 QByteArray encode(QStringView text, const char* charset);
 // The text of bytes in the encoding that iconv knows as charset. Throws as encode.
 QString decode(QByteArrayView bytes, const char* charset);
+
+// Encodes a text that comes in pieces into Windows code page codePage, byte for byte as encode() does
+// with the whole text, so that a long text never needs to exist whole in either form.
+class Encoder {
+public:
+    // Throws platform::Error for a code page this system can't convert.
+    explicit Encoder(int codePage);
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    // Appends the bytes of text to out; a surrogate pair split between two pieces stays one character.
+    void encode(QStringView text, QByteArray& out);
+    // Appends what the last piece left pending: "?" for a lone high surrogate at the very end.
+    void finish(QByteArray& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // iconv's name of a Windows code page: "UTF-8" for 65001, "CP936" for 936, "CP<n>" otherwise.
 QByteArray charsetName(int codePage);

@@ -11,6 +11,8 @@ class CodePageTest : public QObject {
 private slots:
     void convert_data();
     void convert();
+    void encodeInPieces_data() { convert_data(); }
+    void encodeInPieces();
     void unknownCodePageIsAnError();
 };
 
@@ -39,6 +41,27 @@ void CodePageTest::convert()
     QFETCH(QString, back);
     QCOMPARE(encode(text, codePage), bytes);
     QCOMPARE(decode(bytes, codePage), back);
+}
+
+// Cut anywhere, even between the halves of a surrogate pair, the pieces give the bytes of the whole.
+void CodePageTest::encodeInPieces()
+{
+    QFETCH(int, codePage);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        platform::CodePage::Encoder encoder(codePage);
+        QByteArray out;
+        encoder.encode(QStringView(text).first(cut), out);
+        encoder.encode(QStringView(text).sliced(cut), out);
+        encoder.finish(out);
+        QCOMPARE(out, bytes);
+    }
+    platform::CodePage::Encoder lone(936);
+    QByteArray out;
+    lone.encode(QString(QChar(0xD800)), out);
+    lone.finish(out);
+    QCOMPARE(out, QByteArray("?"));
 }
 
 void CodePageTest::unknownCodePageIsAnError()
