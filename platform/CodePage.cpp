@@ -1,12 +1,12 @@
 #include "platform/CodePage.h"
 
-#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <utility>
 #include <QSysInfo>
 
 namespace platform::CodePage {
@@ -64,6 +64,31 @@ public:
             outUsed += static_cast<size_t>(replacement.size());
             if (inLeft == 0)
                 break;
+        }
+        out.resize(static_cast<qsizetype>(outUsed));
+        return out;
+    }
+
+    // Converts all of in, or gives std::nullopt at the first unit that is invalid or cut off.
+    std::optional<QByteArray> runStrict(const char* in, size_t inLeft)
+    {
+        QByteArray out;
+        out.resize(static_cast<qsizetype>(inLeft * 2 + 16));
+        char* src = const_cast<char*>(in);
+        size_t outUsed = 0;
+        while (true) {
+            char* dst = out.data() + outUsed;
+            size_t outLeft = static_cast<size_t>(out.size()) - outUsed;
+            const size_t rc = iconv(m_cd, inLeft ? &src : nullptr, &inLeft, &dst, &outLeft);
+            outUsed = static_cast<size_t>(dst - out.data());
+            if (rc != static_cast<size_t>(-1)) {
+                if (inLeft == 0)
+                    break;
+                continue;
+            }
+            if (errno != E2BIG)
+                return std::nullopt;
+            out.resize(out.size() * 2);
         }
         out.resize(static_cast<qsizetype>(outUsed));
         return out;
@@ -129,14 +154,29 @@ QString decode(QByteArrayView bytes, int codePage)
     return decode(bytes, charsetName(codePage).constData());
 }
 
-QByteArray toAnsi(QStringView text)
+std::optional<QString> decodeStrict(QByteArrayView bytes, const char* charset)
 {
-    return encode(text, DeploymentSettings::current().codePage);
+    if (bytes.isEmpty())
+        return QString();
+    Converter cv(utf16Name(), charset);
+    const std::optional<QByteArray> utf16 = cv.runStrict(bytes.data(), static_cast<size_t>(bytes.size()));
+    if (!utf16)
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar*>(utf16->constData()), utf16->size() / 2);
 }
 
-QString fromAnsi(QByteArrayView bytes)
+bool isSupported(int codePage)
 {
-    return decode(bytes, DeploymentSettings::current().codePage);
+    if (codePage <= 0)
+        return false;
+    const QByteArray name = charsetName(codePage);
+    for (const auto& [to, from] : {std::pair(name.constData(), utf16Name()), std::pair(utf16Name(), name.constData())}) {
+        const iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return false;
+        iconv_close(cd);
+    }
+    return true;
 }
 
 } // namespace platform::CodePage
