@@ -122,7 +122,8 @@ QString localInternetIP(const platform::DeploymentSettings& settings, const QStr
                         const QString& aSign, QString* oMessage)
 {
     const QString path = DecryptSettingsValue(
-        platform::TIniFile(aIniFile, settings.codePage).ReadString(aSign, QStringLiteral("Path"), {}), settings);
+        platform::TIniFile(aIniFile, settings.codePage).ReadString(aSign, QStringLiteral("Path"), {}),
+        settings);
     if (path.isEmpty())
         return {};
     try {
@@ -136,8 +137,8 @@ QString localInternetIP(const platform::DeploymentSettings& settings, const QStr
 bool canConnectServer(TDataBaseFile& resolver, const platform::DeploymentSettings& settings,
                       const QString& aIniFile, const QString& aSign, QString* oMessage)
 {
-    const int type =
-        platform::TIniFile(aIniFile, settings.codePage).ReadInteger(aSign, QStringLiteral("Type"), kUncheckedType);
+    const int type = platform::TIniFile(aIniFile, settings.codePage)
+                         .ReadInteger(aSign, QStringLiteral("Type"), kUncheckedType);
     if (type == kLocal || type == kWebServer || type == kTransferServer)
         return true;
     QString dbs;

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
-#include <utility>
 #include <QSysInfo>
+#include <utility>
 
 namespace platform::CodePage {
 
@@ -170,7 +170,8 @@ bool isSupported(int codePage)
     if (codePage <= 0)
         return false;
     const QByteArray name = charsetName(codePage);
-    for (const auto& [to, from] : {std::pair(name.constData(), utf16Name()), std::pair(utf16Name(), name.constData())}) {
+    for (const auto& [to, from] :
+         {std::pair(name.constData(), utf16Name()), std::pair(utf16Name(), name.constData())}) {
         const iconv_t cd = iconv_open(to, from);
         if (cd == reinterpret_cast<iconv_t>(-1))
             return false;

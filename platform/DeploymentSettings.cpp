@@ -19,8 +19,9 @@ namespace {
 
 const QString kFileName = QStringLiteral("quandel.conf");
 
-// What a value that doesn't fit says of its setting; empty text when it fits and was taken.
-using Apply = std::function<QString(DeploymentSettings&, const QString&)>;
+// Takes the text of the setting key into the settings; what a text that doesn't fit says of it, or empty
+// text when it fits and was taken.
+using Apply = std::function<QString(DeploymentSettings&, const QString& key, const QString& text)>;
 
 // One setting of the file: where it stands and how its text becomes a value.
 struct Setting {
@@ -45,9 +46,9 @@ std::optional<int> boundedInteger(const QString& text, int low, int high)
     return value;
 }
 
-Apply integerSetting(int DeploymentSettings::*field, const QString& key, int low, int high)
+Apply integerSetting(int DeploymentSettings::*field, int low, int high)
 {
-    return [=](DeploymentSettings& s, const QString& text) {
+    return [=](DeploymentSettings& s, const QString& key, const QString& text) {
         const std::optional<int> value = boundedInteger(text, low, high);
         if (!value)
             return QStringLiteral("%1 应为 %2 到 %3 之间的整数").arg(key).arg(low).arg(high);
@@ -58,7 +59,7 @@ Apply integerSetting(int DeploymentSettings::*field, const QString& key, int low
 
 Apply textSetting(QString DeploymentSettings::*field)
 {
-    return [=](DeploymentSettings& s, const QString& text) {
+    return [=](DeploymentSettings& s, const QString&, const QString& text) {
         s.*field = text;
         return QString();
     };
@@ -83,71 +84,75 @@ const QList<Setting>& settingsTable()
 {
     static const QList<Setting> table{
         {QStringLiteral("Files"), QStringLiteral("CodePage"),
-         [](DeploymentSettings& s, const QString& text) {
+         [](DeploymentSettings& s, const QString& key, const QString& text) {
              const std::optional<int> value = boundedInteger(text, 1, 65535);
              if (!value || !CodePage::isSupported(*value))
-                 return QStringLiteral("CodePage 应为本系统能转换的 Windows 代码页编号,如 936 (GBK) 或 65001 (UTF-8)");
+                 return QStringLiteral(
+                            "%1 应为本系统能转换的 Windows 代码页编号,如 936 (GBK) 或 65001 (UTF-8)")
+                     .arg(key);
              s.codePage = *value;
              return QString();
          }},
         {QStringLiteral("SystemIni"), QStringLiteral("Key"),
-         [](DeploymentSettings& s, const QString& text) {
+         [](DeploymentSettings& s, const QString& key, const QString& text) {
              if (text.isEmpty()) {
                  s.settingsKey.clear();
                  return QString();
              }
-             const std::optional<QByteArray> key = parseSettingsKey(text);
-             if (!key)
-                 return QStringLiteral("Key 应为 10 位十六进制数字(如 0123456789),或留空");
-             s.settingsKey = *key;
+             const std::optional<QByteArray> bytes = parseSettingsKey(text);
+             if (!bytes)
+                 return QStringLiteral("%1 应为 10 位十六进制数字(如 0123456789),或留空").arg(key);
+             s.settingsKey = *bytes;
              return QString();
          }},
         {QStringLiteral("SystemIni"), QStringLiteral("DefaultDbPassword"),
          textSetting(&DeploymentSettings::defaultDbPassword)},
         {QStringLiteral("Web"), QStringLiteral("ConnectTimeoutMs"),
-         integerSetting(&DeploymentSettings::httpConnectTimeoutMs, QStringLiteral("ConnectTimeoutMs"), 1,
-                        3600000)},
+         integerSetting(&DeploymentSettings::httpConnectTimeoutMs, 1, 3600000)},
         {QStringLiteral("Web"), QStringLiteral("TimeoutMs"),
-         integerSetting(&DeploymentSettings::httpTimeoutMs, QStringLiteral("TimeoutMs"), 1, 3600000)},
-        {QStringLiteral("Web"), QStringLiteral("NetworkTestSite"), textSetting(&DeploymentSettings::networkTestSite)},
+         integerSetting(&DeploymentSettings::httpTimeoutMs, 1, 3600000)},
+        {QStringLiteral("Web"), QStringLiteral("NetworkTestSite"),
+         textSetting(&DeploymentSettings::networkTestSite)},
         {QStringLiteral("TransferDatabase"), QStringLiteral("OdbcDriver"),
-         [](DeploymentSettings& s, const QString& text) {
+         [](DeploymentSettings& s, const QString& key, const QString& text) {
              if (text.isEmpty())
-                 return QStringLiteral("OdbcDriver 不能为空");
+                 return QStringLiteral("%1 不能为空").arg(key);
              s.mssqlOdbcDriver = text;
              return QString();
          }},
         {QStringLiteral("TransferDatabase"), QStringLiteral("Port"),
-         [](DeploymentSettings& s, const QString& text) {
+         [](DeploymentSettings& s, const QString& key, const QString& text) {
              if (text.isEmpty()) {
                  s.mssqlPort = 0;
                  return QString();
              }
              const std::optional<int> port = boundedInteger(text, 1, 65535);
              if (!port)
-                 return QStringLiteral("Port 应为 1 到 65535 之间的整数,或留空");
+                 return QStringLiteral("%1 应为 1 到 65535 之间的整数,或留空").arg(key);
              s.mssqlPort = *port;
              return QString();
          }},
         {QStringLiteral("TransferDatabase"), QStringLiteral("TdsVersion"),
-         [](DeploymentSettings& s, const QString& text) {
+         [](DeploymentSettings& s, const QString& key, const QString& text) {
              if (!isTdsVersion(text))
-                 return QStringLiteral("TdsVersion 应为版本号(如 7.4)、auto,或留空");
+                 return QStringLiteral("%1 应为版本号(如 7.4)、auto,或留空").arg(key);
              s.mssqlTdsVersion = text;
              return QString();
          }},
         {QStringLiteral("TransferDatabase"), QStringLiteral("LoginTimeoutS"),
-         integerSetting(&DeploymentSettings::sqlLoginTimeoutSeconds, QStringLiteral("LoginTimeoutS"), 1, 3600)},
+         integerSetting(&DeploymentSettings::sqlLoginTimeoutSeconds, 1, 3600)},
         {QStringLiteral("TransferDatabase"), QStringLiteral("StatementTimeoutS"),
-         integerSetting(&DeploymentSettings::sqlStatementTimeoutSeconds, QStringLiteral("StatementTimeoutS"), 1,
-                        3600)},
+         integerSetting(&DeploymentSettings::sqlStatementTimeoutSeconds, 1, 3600)},
     };
     return table;
 }
 
 [[noreturn]] void malformed(const QString& path, int line, const QString& what)
 {
-    throw Error(QStringLiteral("部署设置文件 %1 第 %2 行有误:%3").arg(QDir::toNativeSeparators(path)).arg(line).arg(what));
+    throw Error(QStringLiteral("部署设置文件 %1 第 %2 行有误:%3")
+                    .arg(QDir::toNativeSeparators(path))
+                    .arg(line)
+                    .arg(what));
 }
 
 // The number of the first line of bytes that isn't UTF-8, or 0 when all are.
@@ -216,9 +221,10 @@ DeploymentSettings DeploymentSettings::fromText(QByteArrayView bytes, const QStr
         case profile::Line::Kind::Other:
             malformed(path, line.number, QStringLiteral("该行既不是 [节名],也不是 名称=值"));
         case profile::Line::Kind::Section: {
-            const bool known = std::any_of(settingsTable().cbegin(), settingsTable().cend(), [&](const Setting& s) {
-                return s.section.compare(line.name, Qt::CaseInsensitive) == 0;
-            });
+            const bool known =
+                std::any_of(settingsTable().cbegin(), settingsTable().cend(), [&](const Setting& s) {
+                    return s.section.compare(line.name, Qt::CaseInsensitive) == 0;
+                });
             if (!known)
                 malformed(path, line.number, QStringLiteral("未知的节 [%1]").arg(line.name));
             section = line.name;
@@ -228,18 +234,19 @@ DeploymentSettings DeploymentSettings::fromText(QByteArrayView bytes, const QStr
         case profile::Line::Kind::Key: {
             if (!inSection)
                 malformed(path, line.number, QStringLiteral("设置 %1 不在任何节之下").arg(line.name));
-            const auto it = std::find_if(settingsTable().cbegin(), settingsTable().cend(), [&](const Setting& s) {
-                return s.section.compare(section, Qt::CaseInsensitive) == 0 &&
-                       s.key.compare(line.name, Qt::CaseInsensitive) == 0;
-            });
+            const auto it =
+                std::find_if(settingsTable().cbegin(), settingsTable().cend(), [&](const Setting& s) {
+                    return s.section.compare(section, Qt::CaseInsensitive) == 0 &&
+                           s.key.compare(line.name, Qt::CaseInsensitive) == 0;
+                });
             if (it == settingsTable().cend())
-                malformed(path, line.number, QStringLiteral("节 [%1] 中没有名为 %2 的设置").arg(section, line.name));
+                malformed(path, line.number,
+                          QStringLiteral("节 [%1] 中没有名为 %2 的设置").arg(section, line.name));
             // A second value would leave the reader to guess which one the administrator meant.
             if (const int first = given.value(&*it))
-                malformed(path, line.number,
-                          QStringLiteral("%1 已在第 %2 行设置过").arg(it->key).arg(first));
+                malformed(path, line.number, QStringLiteral("%1 已在第 %2 行设置过").arg(it->key).arg(first));
             given.insert(&*it, line.number);
-            const QString problem = it->apply(settings, line.value);
+            const QString problem = it->apply(settings, it->key, line.value);
             if (!problem.isEmpty())
                 malformed(path, line.number, problem);
             break;
@@ -255,10 +262,12 @@ DeploymentSettings DeploymentSettings::fromFile(const QString& path)
     if (!file.exists())
         return defaults();
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取部署设置文件 %1:%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(QStringLiteral("无法读取部署设置文件 %1:%2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("无法读取部署设置文件 %1:%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(QStringLiteral("无法读取部署设置文件 %1:%2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
     return fromText(bytes, path);
 }
 

@@ -375,9 +375,13 @@ std::optional<QByteArray> readAll(const QString& path)
 
 } // namespace
 
-TIniFile::TIniFile(QString aFileName) : TIniFile(std::move(aFileName), DeploymentSettings::process().codePage) {}
+TIniFile::TIniFile(QString aFileName) : TIniFile(std::move(aFileName), DeploymentSettings::process().codePage)
+{
+}
 
-TIniFile::TIniFile(QString aFileName, int aCodePage) : m_fileName(std::move(aFileName)), m_codePage(aCodePage) {}
+TIniFile::TIniFile(QString aFileName, int aCodePage) : m_fileName(std::move(aFileName)), m_codePage(aCodePage)
+{
+}
 
 QString TIniFile::ReadString(const QString& aSection, const QString& aIdent, const QString& aDefault) const
 {
@@ -418,7 +422,8 @@ void TIniFile::WriteString(const QString& aSection, const QString& aIdent, const
             throw refused();
         current = std::move(*bytes);
     }
-    const std::optional<QByteArray> updated = profile::writeValue(current, aSection, aIdent, aValue, m_codePage);
+    const std::optional<QByteArray> updated =
+        profile::writeValue(current, aSection, aIdent, aValue, m_codePage);
     if (!updated || !replaceFile(path, *updated))
         throw refused();
 }

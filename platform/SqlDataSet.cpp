@@ -167,9 +167,9 @@ void SqlDataSet::execute(QSqlQuery& query, const Statement& statement, int timeo
     // prepare() allocated and exec() runs, so a row another session holds can't freeze the window.
     const SQLHANDLE handle = statementHandle(query);
     if (handle) {
-        const SQLRETURN rc = SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
-                                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)),
-                                            SQL_IS_UINTEGER);
+        const SQLRETURN rc = SQLSetStmtAttr(
+            handle, SQL_ATTR_QUERY_TIMEOUT,
+            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), SQL_IS_UINTEGER);
         if (!SQL_SUCCEEDED(rc))
             throw Error(QStringLiteral("数据库驱动不接受语句超时设置"));
     }

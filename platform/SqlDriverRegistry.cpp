@@ -4,7 +4,7 @@
 
 namespace platform {
 
-std::optional<SqlDriverEntry> findSqlDriver(QStringView driverName, const DeploymentSettings& settings)
+std::optional<SqlDriverEntry> findSqlDriver(QStringView driverName, const DeploymentSettings& s)
 {
     if (driverName.compare(u"MSSQL", Qt::CaseInsensitive) != 0)
         return std::nullopt;
@@ -12,7 +12,6 @@ std::optional<SqlDriverEntry> findSqlDriver(QStringView driverName, const Deploy
     // FreeTDS and psqlODBC both read Server, Port, Database, UID and PWD; only FreeTDS knows TDS_Version,
     // which stays out when the deployment gives none. Port stays out unless configured: FreeTDS reads
     // "host,port" and "host\instance" (asking the SQL Server Browser) from Server, and a Port would win.
-    const DeploymentSettings& s = settings;
     const QString port = s.mssqlPort > 0 ? QString::number(s.mssqlPort) : QString();
     return SqlDriverEntry{
         .odbcDriver = s.mssqlOdbcDriver,

@@ -81,10 +81,14 @@ std::pair<QByteArray, qsizetype> detectEncoding(QByteArrayView bytes)
         const char* charset;
         qsizetype skip;
     } signatures[] = {
-        {"\xEF\xBB\xBF", 3, "UTF-8", 3},        {"\x00\x00\xFE\xFF", 4, "UTF-32BE", 4},
-        {"\xFF\xFE\x00\x00", 4, "UTF-32LE", 4}, {"\xFE\xFF", 2, "UTF-16BE", 2},
-        {"\xFF\xFE", 2, "UTF-16LE", 2},         {"\x00\x00\x00<", 4, "UTF-32BE", 0},
-        {"<\x00\x00\x00", 4, "UTF-32LE", 0},     {"\x00<", 2, "UTF-16BE", 0},
+        {"\xEF\xBB\xBF", 3, "UTF-8", 3},
+        {"\x00\x00\xFE\xFF", 4, "UTF-32BE", 4},
+        {"\xFF\xFE\x00\x00", 4, "UTF-32LE", 4},
+        {"\xFE\xFF", 2, "UTF-16BE", 2},
+        {"\xFF\xFE", 2, "UTF-16LE", 2},
+        {"\x00\x00\x00<", 4, "UTF-32BE", 0},
+        {"<\x00\x00\x00", 4, "UTF-32LE", 0},
+        {"\x00<", 2, "UTF-16BE", 0},
         {"<\x00", 2, "UTF-16LE", 0},
     };
     for (const auto& s : signatures) {
@@ -96,7 +100,6 @@ std::pair<QByteArray, qsizetype> detectEncoding(QByteArrayView bytes)
         return {"UTF-8", 0};
     return {iconvName(declared), 0};
 }
-
 
 // Gathers the text and CDATA below a node in document order. pugixml walks the tree without recursion, so
 // no depth of nesting can exhaust the stack.
@@ -123,7 +126,8 @@ QString wellFormedText(QByteArrayView bytes)
     const auto [charset, skip] = detectEncoding(bytes);
     const std::optional<QString> text = CodePage::decodeStrict(bytes.sliced(skip), charset.constData());
     if (!text)
-        throw Error(QStringLiteral("Not well-formed XML: bytes that are not %1").arg(QString::fromLatin1(charset)));
+        throw Error(
+            QStringLiteral("Not well-formed XML: bytes that are not %1").arg(QString::fromLatin1(charset)));
 
     QXmlStreamReader reader(*text);
     while (!reader.atEnd()) {
@@ -133,7 +137,8 @@ QString wellFormedText(QByteArrayView bytes)
                 throw Error(QStringLiteral("Not well-formed XML: entity declarations are not read"));
             break;
         case QXmlStreamReader::EntityReference:
-            throw Error(QStringLiteral("Not well-formed XML: entity '%1' is not declared").arg(reader.name()));
+            throw Error(
+                QStringLiteral("Not well-formed XML: entity '%1' is not declared").arg(reader.name()));
         default:
             break;
         }

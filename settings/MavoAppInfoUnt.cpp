@@ -75,27 +75,23 @@ void TMavoAppInfo::setAutoBakDataBase(int aValue)
 
 int TMavoAppInfo::AutoUpdate() const
 {
-    return SettingsIni()
-        .ReadInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), 0);
+    return SettingsIni().ReadInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), 0);
 }
 
 void TMavoAppInfo::setAutoUpdate(int aValue)
 {
-    SettingsIni()
-        .WriteInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), aValue);
+    SettingsIni().WriteInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), aValue);
 }
 
 QString TMavoAppInfo::ShopID() const
 {
-    const QString hex =
-        SettingsIni().ReadString(QStringLiteral("Shop"), QStringLiteral("ID"), {});
+    const QString hex = SettingsIni().ReadString(QStringLiteral("Shop"), QStringLiteral("ID"), {});
     return DecryptSettingsValue(hex, FSettings);
 }
 
 QString TMavoAppInfo::BakPath() const
 {
-    return SettingsIni()
-        .ReadString(sectionDataBase, QStringLiteral("BakPath"), QStringLiteral("Bak"));
+    return SettingsIni().ReadString(sectionDataBase, QStringLiteral("BakPath"), QStringLiteral("Bak"));
 }
 
 QString TMavoAppInfo::BakPath1() const
@@ -117,8 +113,7 @@ QString TMavoAppInfo::DBUserName() const
 {
     const QString fallback = QStringLiteral("SYSDBA");
     try {
-        const QString hex =
-            SettingsIni().ReadString(sectionDataBase, QStringLiteral("UserName"), {});
+        const QString hex = SettingsIni().ReadString(sectionDataBase, QStringLiteral("UserName"), {});
         return hex.isEmpty() ? fallback : DecryptSettingsValue(hex, FSettings);
     } catch (...) {
         return fallback;
@@ -129,8 +124,7 @@ QString TMavoAppInfo::DBPassword() const
 {
     const QString fallback = FSettings.defaultDbPassword;
     try {
-        const QString hex =
-            SettingsIni().ReadString(sectionDataBase, QStringLiteral("Password"), {});
+        const QString hex = SettingsIni().ReadString(sectionDataBase, QStringLiteral("Password"), {});
         return hex.isEmpty() ? fallback : DecryptSettingsValue(hex, FSettings);
     } catch (...) {
         return fallback;
@@ -145,8 +139,7 @@ int TMavoAppInfo::DataBaseType() const
 QString TMavoAppInfo::DSUserName() const
 {
     try {
-        return SettingsIni()
-            .ReadString(QStringLiteral("DataSnap"), QStringLiteral("UserName"), {});
+        return SettingsIni().ReadString(QStringLiteral("DataSnap"), QStringLiteral("UserName"), {});
     } catch (...) {
         return {};
     }
@@ -155,8 +148,7 @@ QString TMavoAppInfo::DSUserName() const
 QString TMavoAppInfo::DSPassword() const
 {
     try {
-        return SettingsIni()
-            .ReadString(QStringLiteral("DataSnap"), QStringLiteral("Password"), {});
+        return SettingsIni().ReadString(QStringLiteral("DataSnap"), QStringLiteral("Password"), {});
     } catch (...) {
         return {};
     }
@@ -165,8 +157,7 @@ QString TMavoAppInfo::DSPassword() const
 QString TMavoAppInfo::ClientID() const
 {
     try {
-        const QString hex =
-            SettingsIni().ReadString(QStringLiteral("Client"), QStringLiteral("ID"), {});
+        const QString hex = SettingsIni().ReadString(QStringLiteral("Client"), QStringLiteral("ID"), {});
         return DecryptSettingsValue(hex, FSettings);
     } catch (...) {
         return {};
@@ -256,8 +247,7 @@ bool TMavoAppInfo::GetVersion(QString& oVersion)
 
 QString TMavoAppInfo::GetAutoUpLoadTime()
 {
-    return SettingsIni()
-        .ReadString(QStringLiteral("HQ"), QStringLiteral("AutoUpLoadTime"), {});
+    return SettingsIni().ReadString(QStringLiteral("HQ"), QStringLiteral("AutoUpLoadTime"), {});
 }
 
 void TMavoAppInfo::SetApplicationDefaultFont()

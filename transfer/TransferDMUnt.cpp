@@ -11,10 +11,8 @@
 TTransferDM::TTransferDM(QObject* aOwner) : TTransferDM(platform::DeploymentSettings::process(), aOwner) {}
 
 TTransferDM::TTransferDM(const platform::DeploymentSettings& aSettings, QObject* aOwner)
-    : QObject(aOwner),
-      scnnMain(new platform::SqlConnection(aSettings, this)),
-      sdsExec(new platform::SqlDataSet(this)),
-      FSettings(aSettings)
+    : QObject(aOwner), scnnMain(new platform::SqlConnection(aSettings, this)),
+      sdsExec(new platform::SqlDataSet(this)), FSettings(aSettings)
 {
     sdsExec->setConnection(scnnMain);
     // As with a data module's OnCreate: the error is reported and the module still comes into being.

@@ -28,7 +28,7 @@ public:
     bool UpdateIP(const QString& aClientID, const QString& aPassword, const QString& aIP, QString& oMessage);
     // The address text of the first client row with aClientID and aPassword, empty when none matches or it
     // is null; throws platform::Error with the database's text when the server can't be reached or the
-    // query fails.
+    // query fails, and with the time-out message when it waits longer than the statement time-out.
     QString GetIP(const QString& aClientID, const QString& aPassword);
 
 private:

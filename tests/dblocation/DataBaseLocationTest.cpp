@@ -459,7 +459,8 @@ void DataBaseLocationTest::resolution()
             resolved = TDataBaseFile(m_settings).GetDataBaseFileName(iniFile, QStringLiteral("HQ"), publish);
             break;
         case Call::LowerCase:
-            resolved = TDataBaseFile(m_settings).GetDataBaseFileName(iniFile, QStringLiteral("database"), publish);
+            resolved =
+                TDataBaseFile(m_settings).GetDataBaseFileName(iniFile, QStringLiteral("database"), publish);
             break;
         }
     }

@@ -83,10 +83,7 @@ private slots:
         QDir().rmdir(QStringLiteral("123.XML"));
         QFile::remove(QStringLiteral("fetched.xml"));
     }
-    void cleanup()
-    {
-        m_dialogs.reset();
-    }
+    void cleanup() { m_dialogs.reset(); }
 
     void statusTextAtCreation()
     {
@@ -200,12 +197,13 @@ private slots:
         QTest::newRow("undeclared entity") << Op::OwnAddress << addressReply("1.2.3.4&nbsp;") << "";
         QTest::newRow("two root elements")
             << Op::Lookup << addressReply("1.2.3.4") + addressReply("5.6.7.8") << "";
-        QTest::newRow("text after the root") << Op::Lookup << addressReply("1.2.3.4") + "trailing" << "";
+        QTest::newRow("text after the root") << Op::Lookup << addressReply("1.2.3.4") + "trailing"
+                                             << "";
         // Found by fuzzing: this reply overflowed the stack.
         QTest::newRow("70,000 nested elements")
             << Op::Lookup
-            << "<html><body>" + QByteArray("<b>").repeated(70000) + "1.2.3.4" + QByteArray("</b>").repeated(70000) +
-                   "</body></html>"
+            << "<html><body>" + QByteArray("<b>").repeated(70000) + "1.2.3.4" +
+                   QByteArray("</b>").repeated(70000) + "</body></html>"
             << "1.2.3.4";
     }
     void lookupReadsTheBody()

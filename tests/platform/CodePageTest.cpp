@@ -61,7 +61,8 @@ void CodePageTest::decodeStrict_data()
     QTest::newRow("GBK") << QByteArray("CP936") << QByteArray("\xd5\xc5\xc8\xfd") << true << "张三";
     QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("\xe5\xbc\xa0") << true << "张";
     QTest::newRow("empty") << QByteArray("UTF-8") << QByteArray() << true << "";
-    QTest::newRow("GBK bytes read as UTF-8") << QByteArray("UTF-8") << QByteArray("1.2\xd5\xc5") << false << "";
+    QTest::newRow("GBK bytes read as UTF-8")
+        << QByteArray("UTF-8") << QByteArray("1.2\xd5\xc5") << false << "";
     QTest::newRow("UTF-8 cut off") << QByteArray("UTF-8") << QByteArray("a\xe5\xbc") << false << "";
     QTest::newRow("UTF-8 overlong") << QByteArray("UTF-8") << QByteArray("\xc0\xaf") << false << "";
     QTest::newRow("UTF-8 surrogate") << QByteArray("UTF-8") << QByteArray("\xed\xa0\x80") << false << "";

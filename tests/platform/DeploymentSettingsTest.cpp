@@ -59,7 +59,8 @@ void DeploymentSettingsTest::valuesOverTheDefaults_data()
         QTest::newRow(name) << text << change;
     };
     row("empty file", "", [](DeploymentSettings&) {});
-    row("comments and blank lines", "; quandel.conf\r\n\r\n  ; nothing set\r\n[Web]\r\n", [](DeploymentSettings&) {});
+    row("comments and blank lines", "; quandel.conf\r\n\r\n  ; nothing set\r\n[Web]\r\n",
+        [](DeploymentSettings&) {});
     row("every setting",
         "[Files]\r\nCodePage=65001\r\n"
         "[SystemIni]\r\nKey=0123456789\r\nDefaultDbPassword=masterkey\r\n"
@@ -84,7 +85,8 @@ void DeploymentSettingsTest::valuesOverTheDefaults_data()
     row("key in quotes with blanks", "[SystemIni]\n  Key = \"FEDCBA9876\" \n",
         [](DeploymentSettings& s) { s.settingsKey = QByteArray("\xfe\xdc\xba\x98\x76", 5); });
     row("empty key: none", "[SystemIni]\nKey=\n", [](DeploymentSettings& s) { s.settingsKey.clear(); });
-    row("empty port: none sent", "[TransferDatabase]\nPort=\n", [](DeploymentSettings& s) { s.mssqlPort = 0; });
+    row("empty port: none sent", "[TransferDatabase]\nPort=\n",
+        [](DeploymentSettings& s) { s.mssqlPort = 0; });
     row("empty TDS version: none sent", "[TransferDatabase]\nTdsVersion=\n",
         [](DeploymentSettings& s) { s.mssqlTdsVersion.clear(); });
     row("TDS version auto", "[TransferDatabase]\nTdsVersion=auto\n",
@@ -103,9 +105,11 @@ void DeploymentSettingsTest::valuesOverTheDefaults_data()
     row("Chinese text in UTF-8 with a byte-order mark",
         "\xEF\xBB\xBF[Web]\r\nNetworkTestSite=\xE7\xBD\x91\xE7\xAB\x99.cn\r\n",
         [](DeploymentSettings& s) { s.networkTestSite = QStringLiteral("网站.cn"); });
-    row("UTF-16 with its byte-order mark", utf16le(QStringLiteral("[SystemIni]\r\nDefaultDbPassword=密码\r\n")),
+    row("UTF-16 with its byte-order mark",
+        utf16le(QStringLiteral("[SystemIni]\r\nDefaultDbPassword=密码\r\n")),
         [](DeploymentSettings& s) { s.defaultDbPassword = QStringLiteral("密码"); });
-    row("largest values", "[Web]\nTimeoutMs=3600000\n[TransferDatabase]\nPort=65535\nStatementTimeoutS=3600\n",
+    row("largest values",
+        "[Web]\nTimeoutMs=3600000\n[TransferDatabase]\nPort=65535\nStatementTimeoutS=3600\n",
         [](DeploymentSettings& s) {
             s.httpTimeoutMs = 3600000;
             s.mssqlPort = 65535;
@@ -138,12 +142,14 @@ void DeploymentSettingsTest::malformedFileStopsNamingFileAndLine_data()
     row("key with a letter past F", "; key\r\n[SystemIni]\r\nKey=012345678G\r\n", 3, keyForm);
     row("key with an inner blank", "[SystemIni]\nKey=01234 56789\n", 2, keyForm);
     row("key with a 0x prefix", "[SystemIni]\nKey=0x0123456789\n", 2, keyForm);
-    row("key in full-width digits", "[SystemIni]\nKey=\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94\xEF\xBC\x95"
-                                    "\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC\x98\xEF\xBC\x99\xEF\xBC\x90\n",
+    row("key in full-width digits",
+        "[SystemIni]\nKey=\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94\xEF\xBC\x95"
+        "\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC\x98\xEF\xBC\x99\xEF\xBC\x90\n",
         2, keyForm);
     row("code page not a number", "[Files]\nCodePage=GBK\n", 2, QStringLiteral("CodePage 应为"));
     row("code page unknown", "[Files]\nCodePage=99999\n", 2, QStringLiteral("CodePage 应为"));
-    row("time-out zero", "[Web]\nConnectTimeoutMs=0\n", 2, QStringLiteral("ConnectTimeoutMs 应为 1 到 3600000"));
+    row("time-out zero", "[Web]\nConnectTimeoutMs=0\n", 2,
+        QStringLiteral("ConnectTimeoutMs 应为 1 到 3600000"));
     row("time-out negative", "[Web]\nTimeoutMs=-5\n", 2, QStringLiteral("TimeoutMs 应为 1 到 3600000"));
     row("time-out in hexadecimal", "[Web]\nTimeoutMs=0x10\n", 2, QStringLiteral("TimeoutMs 应为"));
     row("time-out too long", "[Web]\nTimeoutMs=3600001\n", 2, QStringLiteral("TimeoutMs 应为"));
@@ -152,7 +158,8 @@ void DeploymentSettingsTest::malformedFileStopsNamingFileAndLine_data()
     row("time-out empty", "[TransferDatabase]\nLoginTimeoutS=\n", 2, QStringLiteral("LoginTimeoutS 应为"));
     row("port zero", "[TransferDatabase]\nPort=0\n", 2, QStringLiteral("Port 应为 1 到 65535"));
     row("port too large", "[TransferDatabase]\nPort=65536\n", 2, QStringLiteral("Port 应为"));
-    row("TDS version malformed", "[TransferDatabase]\nTdsVersion=7.x\n", 2, QStringLiteral("TdsVersion 应为"));
+    row("TDS version malformed", "[TransferDatabase]\nTdsVersion=7.x\n", 2,
+        QStringLiteral("TdsVersion 应为"));
     row("driver empty", "[TransferDatabase]\nOdbcDriver=\n", 2, QStringLiteral("OdbcDriver 不能为空"));
     row("unknown section", "[Web]\nTimeoutMs=5\n[Proxy]\n", 3, QStringLiteral("未知的节 [Proxy]"));
     row("unknown setting", "[Web]\nTimeout=5\n", 2, QStringLiteral("节 [Web] 中没有名为 Timeout 的设置"));
@@ -160,7 +167,8 @@ void DeploymentSettingsTest::malformedFileStopsNamingFileAndLine_data()
         QStringLiteral("节 [Web] 中没有名为 Key 的设置"));
     row("setting before any section", "Key=0123456789\n[SystemIni]\n", 1,
         QStringLiteral("设置 Key 不在任何节之下"));
-    row("line without =", "[SystemIni]\nKey 0123456789\n", 2, QStringLiteral("该行既不是 [节名],也不是 名称=值"));
+    row("line without =", "[SystemIni]\nKey 0123456789\n", 2,
+        QStringLiteral("该行既不是 [节名],也不是 名称=值"));
     row("setting given twice", "[SystemIni]\nKey=0123456789\n\n[systemini]\nkey=9876543210\n", 5,
         QStringLiteral("Key 已在第 2 行设置过"));
     row("bytes that are not UTF-8", "[Web]\nTimeoutMs=5\nNetworkTestSite=\xCD\xF8\xD5\xBE\n", 3,
@@ -174,7 +182,8 @@ void DeploymentSettingsTest::malformedFileStopsNamingFileAndLine()
     QFETCH(QString, says);
     const std::optional<QString> error = errorOf([&] { DeploymentSettings::fromText(text, kPath); });
     QVERIFY(error.has_value());
-    const QString head = QStringLiteral("部署设置文件 %1 第 %2 行有误:").arg(QDir::toNativeSeparators(kPath)).arg(line);
+    const QString head =
+        QStringLiteral("部署设置文件 %1 第 %2 行有误:").arg(QDir::toNativeSeparators(kPath)).arg(line);
     QVERIFY2(error->startsWith(head), qPrintable(*error));
     QVERIFY2(error->contains(says), qPrintable(*error));
 }
@@ -229,8 +238,8 @@ void DeploymentSettingsTest::missingKeyNamesTheSetting()
     settings.settingsKey.clear();
     const std::optional<QString> error = errorOf([&] { settings.requireSettingsKey(); });
     QVERIFY(error.has_value());
-    QVERIFY2(error->contains(QStringLiteral("quandel.conf")) && error->contains(QStringLiteral("[SystemIni]")) &&
-                 error->contains(QStringLiteral("Key")),
+    QVERIFY2(error->contains(QStringLiteral("quandel.conf")) &&
+                 error->contains(QStringLiteral("[SystemIni]")) && error->contains(QStringLiteral("Key")),
              qPrintable(*error));
     settings.settingsKey = QByteArray("\x01\x02\x03\x04\x05", 5);
     QCOMPARE(settings.requireSettingsKey(), QByteArray("\x01\x02\x03\x04\x05", 5));

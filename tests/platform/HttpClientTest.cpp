@@ -54,9 +54,8 @@ private slots:
         QTest::addColumn<QString>("rest");
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<int>("codePage");
-        const auto row = [](const char* name, const QString& rest, const QByteArray& target, int codePage = 936) {
-            QTest::newRow(name) << rest << target << codePage;
-        };
+        const auto row = [](const char* name, const QString& rest, const QByteArray& target,
+                            int codePage = 936) { QTest::newRow(name) << rest << target << codePage; };
 
         row("plain", "/get.asp?ClientID=1001&Password=pw", "/get.asp?ClientID=1001&Password=pw");
         row("ampersand and equals as they are", "/get.asp?ClientID=a&b=c&Password=x=y",

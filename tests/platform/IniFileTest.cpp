@@ -247,7 +247,8 @@ void IniFileTest::writeValue()
     QVERIFY(got.has_value());
     QCOMPARE(*got, after);
     // What was written reads back (the value trimmed and unquoted as any read).
-    QCOMPARE(platform::profile::readValue(*got, section, key, 936).value_or(QStringLiteral("<missing>")), value);
+    QCOMPARE(platform::profile::readValue(*got, section, key, 936).value_or(QStringLiteral("<missing>")),
+             value);
 }
 
 void IniFileTest::writeRefusesText_data()
@@ -506,7 +507,7 @@ void IniFileTest::fullDiskLeavesTheFileAsItWas()
         int code = 1;
         try {
             TIniFile(path, 936).WriteString(QStringLiteral("DataBase"), QStringLiteral("File"),
-                                       QStringLiteral("y"));
+                                            QStringLiteral("y"));
         } catch (const platform::Error& e) {
             code = e.message() == refusal(path) ? 0 : 2;
         }

@@ -98,7 +98,8 @@ private slots:
         QTest::newRow("DOCTYPE without entities skipped")
             << QByteArray("<!DOCTYPE html><html><body>1.2.3.4</body></html>") << text("1.2.3.4");
         QTest::newRow("comments and white space around the root")
-            << QByteArray("<!-- a -->\r\n<html><body>1.2.3.4</body></html>\r\n<!-- b -->\r\n") << text("1.2.3.4");
+            << QByteArray("<!-- a -->\r\n<html><body>1.2.3.4</body></html>\r\n<!-- b -->\r\n")
+            << text("1.2.3.4");
 
         // Found by fuzzing: a reply this deep crashed the program when its text was gathered by recursion.
         const int depth = 70000;
@@ -142,7 +143,8 @@ private slots:
         QTest::newRow("undeclared entity") << QByteArray("<html><body>1.2.3.4&nbsp;</body></html>");
         QTest::newRow("undeclared entity, external DTD")
             << QByteArray("<!DOCTYPE html SYSTEM \"x.dtd\"><html><body>1.2.3.4&nbsp;</body></html>");
-        QTest::newRow("two root elements") << QByteArray("<html><body>a</body></html><html><body>b</body></html>");
+        QTest::newRow("two root elements")
+            << QByteArray("<html><body>a</body></html><html><body>b</body></html>");
         QTest::newRow("text after the root") << QByteArray("<html><body>1.2.3.4</body></html>garbage");
         QTest::newRow("text before the root") << QByteArray("x<html><body>1.2.3.4</body></html>");
         QTest::newRow("control character") << QByteArray("<html><body>1.2.3.4\x01</body></html>");

@@ -46,9 +46,10 @@ void DeploymentFileTest::init()
     QVERIFY(QFile::copy(QStringLiteral(QUANDEL_SETTINGS_HOST), host));
     QFile file(m_dir.filePath(QStringLiteral("system.ini")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[DataBase]\r\nUserName=" + ciphered(QStringLiteral("shopadmin")) + "\r\n[Shop]\r\nID=" +
-               ciphered(QStringLiteral("店001")) + "\r\n[Transfer]\r\nDBS=" + ciphered(QStringLiteral("Transfer")) +
-               "\r\nUser=" + ciphered(QStringLiteral("sa")) + "\r\nPWD=" + ciphered(QStringLiteral("s3cret")) +
+    file.write("[DataBase]\r\nUserName=" + ciphered(QStringLiteral("shopadmin")) +
+               "\r\n[Shop]\r\nID=" + ciphered(QStringLiteral("店001")) + "\r\n[Transfer]\r\nDBS=" +
+               ciphered(QStringLiteral("Transfer")) + "\r\nUser=" + ciphered(QStringLiteral("sa")) +
+               "\r\nPWD=" + ciphered(QStringLiteral("s3cret")) +
                "\r\nSERVER=" + ciphered(QStringLiteral("SHOPSRV\\SQLEXPRESS")) + "\r\n");
 }
 
@@ -77,7 +78,8 @@ QStringList DeploymentFileTest::runHost(const QByteArray& conf, int& exitCode)
 void DeploymentFileTest::keyInTheFileOpensTheCipheredValues()
 {
     int exitCode = -1;
-    const QStringList lines = runHost("; this installation\r\n[SystemIni]\r\nKey=" + kKeyText + "\r\n", exitCode);
+    const QStringList lines =
+        runHost("; this installation\r\n[SystemIni]\r\nKey=" + kKeyText + "\r\n", exitCode);
     QCOMPARE(exitCode, 0);
     // The last line: read again after the host rewrote quandel.conf with another key; the values read at
     // the start hold for the life of the process.
@@ -93,8 +95,8 @@ void DeploymentFileTest::withoutAKeyNothingIsDeciphered()
     QCOMPARE(exitCode, 1);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QStringLiteral("SYSDBA"));
-    QVERIFY2(lines[1].startsWith(QStringLiteral("error: ")) && lines[1].contains(QStringLiteral("[SystemIni]")) &&
-                 lines[1].contains(QStringLiteral("Key")),
+    QVERIFY2(lines[1].startsWith(QStringLiteral("error: ")) &&
+                 lines[1].contains(QStringLiteral("[SystemIni]")) && lines[1].contains(QStringLiteral("Key")),
              qPrintable(lines[1]));
 }
 
@@ -105,7 +107,8 @@ void DeploymentFileTest::malformedFileStopsNamingTheFileAndTheLine()
     QCOMPARE(exitCode, 1);
     QCOMPARE(lines.size(), 1);
     const QString path = QDir::toNativeSeparators(m_dir.filePath(platform::DeploymentSettings::fileName()));
-    QVERIFY2(lines[0].startsWith(QStringLiteral("error: 部署设置文件 %1 第 3 行有误:").arg(path)), qPrintable(lines[0]));
+    QVERIFY2(lines[0].startsWith(QStringLiteral("error: 部署设置文件 %1 第 3 行有误:").arg(path)),
+             qPrintable(lines[0]));
 }
 
 QTEST_GUILESS_MAIN(DeploymentFileTest)

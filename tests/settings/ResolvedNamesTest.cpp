@@ -107,7 +107,8 @@ void ResolvedNamesTest::writingTheFileKeepsTheResolvedName()
     info.setDataBaseFile(QStringLiteral("D:\\数据\\new.fdb"));
     QCOMPARE(info.DataBaseFile(), QStringLiteral("old.fdb"));
     QCOMPARE(m_exe->read(QStringLiteral("system.ini")),
-             "[DataBase]\r\nType=0\r\nFile=" + platform::CodePage::encode(u"D:\\数据\\new.fdb", 936) + "\r\n");
+             "[DataBase]\r\nType=0\r\nFile=" + platform::CodePage::encode(u"D:\\数据\\new.fdb", 936) +
+                 "\r\n");
 
     info.SetDataBaseFileName(false);
     QCOMPARE(info.DataBaseFile(), QStringLiteral("D:\\数据\\new.fdb"));

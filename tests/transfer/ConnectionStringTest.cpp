@@ -90,8 +90,9 @@ void ConnectionStringTest::mssqlStandsForTheDeploymentsDriver_data()
         << QStringLiteral("DRIVER=FreeTDS;Database=d;PWD=p;Server=h;Port=1433;UID=u;TDS_Version=7.4");
     QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL Unicode") << 54321 << QString()
                                 << QStringList{"127.0.0.1", "transfer", "quandel", " Pa;ss{w}or=d "}
-                                << QStringLiteral("DRIVER=PostgreSQL Unicode;Database=transfer;"
-                                                  "PWD={ Pa;ss{w}}or=d };Server=127.0.0.1;Port=54321;UID=quandel");
+                                << QStringLiteral(
+                                       "DRIVER=PostgreSQL Unicode;Database=transfer;"
+                                       "PWD={ Pa;ss{w}}or=d };Server=127.0.0.1;Port=54321;UID=quandel");
     QTest::newRow("empty values") << QStringLiteral("FreeTDS") << 1433 << QStringLiteral("7.4")
                                   << QStringList{"", "", "", ""}
                                   << QStringLiteral("DRIVER=FreeTDS;Database=;PWD=;Server=;Port=1433;UID=;"
@@ -204,7 +205,8 @@ void ConnectionStringTest::onlyADatabaseNameThatQodbcWouldTakeForAFileDsnIsRefus
     connection.setParam(QStringLiteral("Password"), values[3]);
     const std::optional<QString> error = errorOf([&] { connection.open(); });
     QVERIFY(error.has_value());
-    const QString dsnRefusal = QStringLiteral("数据库名\"%1\"含有\".dsn\",无法连接:请换一个数据库名").arg(value);
+    const QString dsnRefusal =
+        QStringLiteral("数据库名\"%1\"含有\".dsn\",无法连接:请换一个数据库名").arg(value);
     if (refused)
         QCOMPARE(*error, dsnRefusal);
     else // it reached FreeTDS, which found nobody listening

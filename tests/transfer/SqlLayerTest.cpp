@@ -279,7 +279,6 @@ void SqlLayerTest::eachConnectionHasItsOwnQtConnectionRemovedWithIt()
     QTRY_COMPARE(m_pg->openSessions(), QStringLiteral("0"));
 }
 
-
 // A server that takes the connection and never answers: connecting gives up after the login time-out
 // instead of freezing the window.
 void SqlLayerTest::silentServerFailsAfterTheLoginTimeout()

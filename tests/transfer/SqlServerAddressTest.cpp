@@ -43,8 +43,8 @@ void SqlServerAddressTest::connectionArrivesWhereTheServerTextSays_data()
                                     << QByteArrayList{"SQLEXPRESS"};
     QTest::newRow("host\\instance, another instance")
         << QStringLiteral("127.0.0.1\\SHOP2") << QString() << QByteArrayList{"SHOP2"};
-    QTest::newRow("configured port, plain host") << QStringLiteral("127.0.0.1") << QStringLiteral("{target}")
-                                                 << QByteArrayList();
+    QTest::newRow("configured port, plain host")
+        << QStringLiteral("127.0.0.1") << QStringLiteral("{target}") << QByteArrayList();
     QTest::newRow("configured port wins over host,port")
         << QStringLiteral("127.0.0.1,{decoy}") << QStringLiteral("{target}") << QByteArrayList();
 }

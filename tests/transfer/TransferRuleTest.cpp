@@ -171,8 +171,8 @@ void TransferRuleTest::updateIpUpdatesEveryMatchingRow()
     m_pg->addClient(QStringLiteral("twin"), QStringLiteral("pw"), QStringLiteral("a"));
     m_pg->addClient(QStringLiteral("twin"), QStringLiteral("pw"), std::nullopt);
     QString message;
-    QVERIFY(
-        TTransferRule(m_settings).UpdateIP(QStringLiteral("twin"), QStringLiteral("pw"), QStringLiteral("b"), message));
+    QVERIFY(TTransferRule(m_settings)
+                .UpdateIP(QStringLiteral("twin"), QStringLiteral("pw"), QStringLiteral("b"), message));
     QCOMPARE(message, QString());
     QCOMPARE(m_pg->psql(QStringLiteral("SELECT string_agg(F_IP, ',') FROM T_CLIENT")), QStringLiteral("b,b"));
 }
@@ -354,8 +354,9 @@ void TransferRuleTest::settingsValuesCannotAddConnectionAttributes()
     m_pg->addClient(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("1.1.1.1"));
 
     QString message;
-    QVERIFY(!TTransferRule(m_settings).UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"),
-                                      QStringLiteral("6.6.6.6"), message));
+    QVERIFY(
+        !TTransferRule(m_settings)
+             .UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("6.6.6.6"), message));
     QVERIFY2(message.contains(expectedText), qPrintable(message));
     QCOMPARE(m_pg->psql(QStringLiteral("SELECT F_IP FROM T_CLIENT")), QStringLiteral("1.1.1.1"));
 }
@@ -404,7 +405,8 @@ void TransferRuleTest::aRowHeldByAnotherSessionTimesOut()
     QFETCH(bool, update);
     m_pg->addClient(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("1.1.1.1"));
     m_settings.sqlStatementTimeoutSeconds = 1;
-    const QString timedOut = QStringLiteral("数据库操作超时(超过1秒):所需的记录可能正被其他程序占用,请稍后再试");
+    const QString timedOut =
+        QStringLiteral("数据库操作超时(超过1秒):所需的记录可能正被其他程序占用,请稍后再试");
 
     platform::SqlConnection holder(m_settings);
     holder.setDriverName(QStringLiteral("MSSQL"));
@@ -420,12 +422,14 @@ void TransferRuleTest::aRowHeldByAnotherSessionTimesOut()
 
     if (update) {
         QString message;
-        QVERIFY(!TTransferRule(m_settings).UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"),
-                                                    QStringLiteral("9.9.9.9"), message));
+        QVERIFY(!TTransferRule(m_settings)
+                     .UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("9.9.9.9"),
+                               message));
         QCOMPARE(message, timedOut);
     } else {
-        QCOMPARE(errorOf([&] { TTransferRule(m_settings).GetIP(QStringLiteral("S001"), QStringLiteral("pw1")); }),
-                 timedOut);
+        QCOMPARE(
+            errorOf([&] { TTransferRule(m_settings).GetIP(QStringLiteral("S001"), QStringLiteral("pw1")); }),
+            timedOut);
     }
     QVERIFY(held.rollback());
     held = QSqlDatabase();
