@@ -3,7 +3,6 @@
 #include "platform/Application.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
-#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
 namespace ScriptFile {
@@ -22,18 +21,17 @@ QString path()
     return platform::exeDir() + QStringLiteral("阶梯.txt");
 }
 
-QByteArray encode(const QString& text)
+QByteArray encode(const QString& text, int codePage)
 {
-    const int codePage = platform::DeploymentSettings::current().codePage;
     QByteArray bytes = platform::CodePage::encode(text, codePage);
     if (codePage == 65001)
         bytes.prepend("\xEF\xBB\xBF");
     return bytes;
 }
 
-void write(const QString& path, const QString& text)
+void write(const QString& path, const QString& text, int codePage)
 {
-    const QByteArray bytes = encode(text);
+    const QByteArray bytes = encode(text, codePage);
 
     QString reason;
     if (!platform::replaceFile(path, bytes, &reason))

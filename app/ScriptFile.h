@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DeploymentSettings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,11 +10,13 @@ namespace ScriptFile {
 
 // "阶梯.txt" in the executable's folder.
 QString path();
-// The bytes of text as the file holds them: the deployment's code page, "?" for what it can't hold,
-// with EF BB BF in front when that code page is UTF-8.
-QByteArray encode(const QString& text);
-// Replaces the file at path whole with text: a failure leaves the earlier file as it was.
-// A file without write permission is refused, even for root. Throws platform::Error naming path and reason.
-void write(const QString& path, const QString& text);
+// The bytes of text as the file holds them: Windows code page codePage (the process's ANSI code page
+// unless given), "?" for what it can't hold, with EF BB BF in front when that code page is UTF-8.
+QByteArray encode(const QString& text, int codePage = platform::DeploymentSettings::process().codePage);
+// Replaces the file at path whole with text in codePage as encode gives it: a failure leaves the earlier
+// file as it was. A file without write permission is refused, even for root. Throws platform::Error
+// naming path and reason.
+void write(const QString& path, const QString& text,
+           int codePage = platform::DeploymentSettings::process().codePage);
 
 } // namespace ScriptFile

@@ -1,10 +1,21 @@
 #include "app/QuandelFrm.h"
 #include "platform/Application.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/Dialogs.h"
+#include "platform/Error.h"
 
 int main(int argc, char* argv[])
 {
     platform::Application app(argc, argv);
     platform::Application::setApplicationName(QStringLiteral("Quandel"));
+    // The deployment settings are read here, once; a malformed quandel.conf stops the start.
+    try {
+        platform::DeploymentSettings::process();
+    } catch (const platform::Error& e) {
+        platform::dialogs().messageBox(e.message(), platform::applicationTitle(),
+                                       platform::MB_OK | platform::MB_ICONERROR);
+        return 1;
+    }
     TQuandelForm form;
     form.show();
     return platform::Application::exec();

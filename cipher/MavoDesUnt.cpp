@@ -342,8 +342,9 @@ int HexTextToInt(QByteArrayView text)
     return static_cast<int>(value);
 }
 
-QString PowerDecryText(const QString& aHexText, const QByteArray& aKey)
+QString PowerDecryText(const QString& aHexText, const QByteArray& aKey, int aCodePage)
 {
     TPowerDes des;
-    return platform::CodePage::fromAnsi(des.PowerDecry(platform::CodePage::toAnsi(aHexText), aKey));
+    return platform::CodePage::decode(des.PowerDecry(platform::CodePage::encode(aHexText, aCodePage), aKey),
+                                      aCodePage);
 }

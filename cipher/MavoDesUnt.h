@@ -56,6 +56,6 @@ private:
 // The value of a text of hexadecimal digits (either case; empty gives 0); throws platform::Error otherwise.
 int HexTextToInt(QByteArrayView text);
 
-// Decrypts the hexadecimal form aHexText (UTF-16) under aKey, converting through the ANSI code page
-// both ways; throws as PowerDecry.
-QString PowerDecryText(const QString& aHexText, const QByteArray& aKey);
+// Decrypts the hexadecimal form aHexText (UTF-16) under aKey, converting through Windows code page
+// aCodePage (the ANSI code page) both ways; throws as PowerDecry.
+QString PowerDecryText(const QString& aHexText, const QByteArray& aKey, int aCodePage);

@@ -1,10 +1,9 @@
 #include "dblocation/DataBaseFileUnt.h"
 
-#include "cipher/MavoDesUnt.h"
 #include "dblocation/SetInternetFrm.h"
-#include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "settings/MavoAppInfoUnt.h"
 #include "transfer/TransferRuleUnt.h"
 
 #include <memory>
@@ -51,21 +50,21 @@ void publishAddress(TSetInternetForm& client, const QString& id, const QString& 
 }
 
 // The resolution; reports go to a box when oMessage is null, else into *oMessage (already emptied).
-QString resolve(const QString& aIniFile, const QString& aSign, bool aIsUpdateRemoteIP, QString* oMessage)
+QString resolve(const platform::DeploymentSettings& settings, const QString& aIniFile, const QString& aSign,
+                bool aIsUpdateRemoteIP, QString* oMessage)
 {
-    const platform::TIniFile ini(aIniFile);
+    const platform::TIniFile ini(aIniFile, settings.codePage);
     const int type = ini.ReadInteger(aSign, QStringLiteral("Type"), kLocal);
     const QString file = ini.ReadString(aSign, QStringLiteral("File"), {});
     if (type == kLocal)
         return file;
 
     // All four, whatever the type uses: a damaged section fails the same way for every type.
-    const QByteArray key = platform::DeploymentSettings::current().settingsKey;
-    const QString id = PowerDecryText(ini.ReadString(aSign, QStringLiteral("ID"), {}), key);
-    const QString pwd = PowerDecryText(ini.ReadString(aSign, QStringLiteral("PWD"), {}), key);
-    const QString path = PowerDecryText(ini.ReadString(aSign, QStringLiteral("Path"), {}), key);
-    const QString path1 = PowerDecryText(ini.ReadString(aSign, QStringLiteral("Path1"), {}), key);
-    const auto client = std::make_unique<TSetInternetForm>();
+    const QString id = DecryptSettingsValue(ini.ReadString(aSign, QStringLiteral("ID"), {}), settings);
+    const QString pwd = DecryptSettingsValue(ini.ReadString(aSign, QStringLiteral("PWD"), {}), settings);
+    const QString path = DecryptSettingsValue(ini.ReadString(aSign, QStringLiteral("Path"), {}), settings);
+    const QString path1 = DecryptSettingsValue(ini.ReadString(aSign, QStringLiteral("Path1"), {}), settings);
+    const auto client = std::make_unique<TSetInternetForm>(settings);
     const bool publish = aIsUpdateRemoteIP && aSign == kPublishingSign;
 
     switch (type) {
@@ -97,7 +96,7 @@ QString resolve(const QString& aIniFile, const QString& aSign, bool aIsUpdateRem
             }
             const QString file1 = ini.ReadString(aSign, QStringLiteral("File1"), {});
             QString stored;
-            TTransferRule().UpdateIP(id, pwd, address + QStringLiteral(":") + file1, stored);
+            TTransferRule(settings).UpdateIP(id, pwd, address + QStringLiteral(":") + file1, stored);
             if (oMessage)
                 *oMessage = stored;
         }
@@ -105,7 +104,7 @@ QString resolve(const QString& aIniFile, const QString& aSign, bool aIsUpdateRem
     case kTransferClient: {
         QString address;
         try {
-            address = TTransferRule().GetIP(id, pwd);
+            address = TTransferRule(settings).GetIP(id, pwd);
         } catch (...) {
             // an unreachable transfer database knows no address
         }
@@ -119,25 +118,27 @@ QString resolve(const QString& aIniFile, const QString& aSign, bool aIsUpdateRem
     }
 }
 
-QString localInternetIP(const QString& aIniFile, const QString& aSign, QString* oMessage)
+QString localInternetIP(const platform::DeploymentSettings& settings, const QString& aIniFile,
+                        const QString& aSign, QString* oMessage)
 {
-    const QString path =
-        PowerDecryText(platform::TIniFile(aIniFile).ReadString(aSign, QStringLiteral("Path"), {}),
-                       platform::DeploymentSettings::current().settingsKey);
+    const QString path = DecryptSettingsValue(
+        platform::TIniFile(aIniFile, settings.codePage).ReadString(aSign, QStringLiteral("Path"), {}),
+        settings);
     if (path.isEmpty())
         return {};
     try {
-        const auto client = std::make_unique<TSetInternetForm>();
+        const auto client = std::make_unique<TSetInternetForm>(settings);
         return ownAddress(*client, path, oMessage);
     } catch (...) {
         return {};
     }
 }
 
-bool canConnectServer(TDataBaseFile& resolver, const QString& aIniFile, const QString& aSign,
-                      QString* oMessage)
+bool canConnectServer(TDataBaseFile& resolver, const platform::DeploymentSettings& settings,
+                      const QString& aIniFile, const QString& aSign, QString* oMessage)
 {
-    const int type = platform::TIniFile(aIniFile).ReadInteger(aSign, QStringLiteral("Type"), kUncheckedType);
+    const int type = platform::TIniFile(aIniFile, settings.codePage)
+                         .ReadInteger(aSign, QStringLiteral("Type"), kUncheckedType);
     if (type == kLocal || type == kWebServer || type == kTransferServer)
         return true;
     QString dbs;
@@ -147,10 +148,14 @@ bool canConnectServer(TDataBaseFile& resolver, const QString& aIniFile, const QS
     resolver.GetTransferDataBaseInfo(aIniFile, dbs, user, pwd, server);
     if (server.isEmpty())
         return false;
-    return !localInternetIP(aIniFile, aSign, oMessage).isEmpty();
+    return !localInternetIP(settings, aIniFile, aSign, oMessage).isEmpty();
 }
 
 } // namespace
+
+TDataBaseFile::TDataBaseFile() : FSettings(platform::DeploymentSettings::process()) {}
+
+TDataBaseFile::TDataBaseFile(platform::DeploymentSettings aSettings) : FSettings(std::move(aSettings)) {}
 
 void TDataBaseFile::GetTransferDataBaseInfo(const QString& aIniFile, QString& oDBS, QString& oUser,
                                             QString& oPWD, QString& oServer)
@@ -160,49 +165,48 @@ void TDataBaseFile::GetTransferDataBaseInfo(const QString& aIniFile, QString& oD
     oPWD.clear();
     oServer.clear();
 
-    const platform::TIniFile ini(aIniFile);
-    const QByteArray key = platform::DeploymentSettings::current().settingsKey;
+    const platform::TIniFile ini(aIniFile, FSettings.codePage);
     const QString section = QStringLiteral("Transfer");
     // Each value is kept as soon as it is deciphered: a bad one leaves those before it filled.
-    oDBS = PowerDecryText(ini.ReadString(section, QStringLiteral("DBS"), {}), key);
-    oUser = PowerDecryText(ini.ReadString(section, QStringLiteral("User"), {}), key);
-    oPWD = PowerDecryText(ini.ReadString(section, QStringLiteral("PWD"), {}), key);
-    oServer = PowerDecryText(ini.ReadString(section, QStringLiteral("SERVER"), {}), key);
+    oDBS = DecryptSettingsValue(ini.ReadString(section, QStringLiteral("DBS"), {}), FSettings);
+    oUser = DecryptSettingsValue(ini.ReadString(section, QStringLiteral("User"), {}), FSettings);
+    oPWD = DecryptSettingsValue(ini.ReadString(section, QStringLiteral("PWD"), {}), FSettings);
+    oServer = DecryptSettingsValue(ini.ReadString(section, QStringLiteral("SERVER"), {}), FSettings);
 }
 
 QString TDataBaseFile::GetDataBaseFileName(const QString& aIniFile, const QString& aSign,
                                            bool aIsUpdateRemoteIP)
 {
-    return resolve(aIniFile, aSign, aIsUpdateRemoteIP, nullptr);
+    return resolve(FSettings, aIniFile, aSign, aIsUpdateRemoteIP, nullptr);
 }
 
 QString TDataBaseFile::GetDataBaseFileNameNoMsgbox(const QString& aIniFile, const QString& aSign,
                                                    bool aIsUpdateRemoteIP, QString& oMessage)
 {
     oMessage.clear();
-    return resolve(aIniFile, aSign, aIsUpdateRemoteIP, &oMessage);
+    return resolve(FSettings, aIniFile, aSign, aIsUpdateRemoteIP, &oMessage);
 }
 
 bool TDataBaseFile::GetCanConnectServer(const QString& aIniFile, const QString& aSign)
 {
-    return canConnectServer(*this, aIniFile, aSign, nullptr);
+    return canConnectServer(*this, FSettings, aIniFile, aSign, nullptr);
 }
 
 bool TDataBaseFile::GetCanConnectServerNoMsgbox(const QString& aIniFile, const QString& aSign,
                                                 QString& oMessage)
 {
     oMessage.clear();
-    return canConnectServer(*this, aIniFile, aSign, &oMessage);
+    return canConnectServer(*this, FSettings, aIniFile, aSign, &oMessage);
 }
 
 QString TDataBaseFile::GetLocalInternetIP(const QString& aIniFile, const QString& aSign)
 {
-    return localInternetIP(aIniFile, aSign, nullptr);
+    return localInternetIP(FSettings, aIniFile, aSign, nullptr);
 }
 
 QString TDataBaseFile::GetLocalInternetIPNoMsgbox(const QString& aIniFile, const QString& aSign,
                                                   QString& oMessage)
 {
     oMessage.clear();
-    return localInternetIP(aIniFile, aSign, &oMessage);
+    return localInternetIP(FSettings, aIniFile, aSign, &oMessage);
 }

@@ -1,15 +1,25 @@
 #pragma once
 
+#include "platform/DeploymentSettings.h"
+
 #include <QString>
 
 // Where a database lies, from the location and transfer sections of a settings file. Holds nothing between
-// calls: make one for an operation and free it afterwards. aIniFile is the settings file's full path, aSign
-// the name of the location section ("DataBase", "HQ", ...).
+// calls but its deployment settings: make one for an operation and free it afterwards. aIniFile is the
+// settings file's full path, aSign the name of the location section ("DataBase", "HQ", ...).
 class TDataBaseFile {
 public:
+    // A resolver with the process's deployment settings (DeploymentSettings::process(), which throws for a
+    // malformed quandel.conf).
+    TDataBaseFile();
+    // A resolver with aSettings: their key and code page for the ciphered values, and for the lookup client
+    // and transfer database that it makes.
+    explicit TDataBaseFile(platform::DeploymentSettings aSettings);
+
     // Fills oDBS, oUser, oPWD and oServer, in that order, with "Transfer" / "DBS", "User", "PWD" and "SERVER"
     // of aIniFile deciphered under the settings key (empty when missing). Throws the cipher's error for a
-    // value that isn't hexadecimal; the values before it stay filled, the later ones empty.
+    // value that isn't hexadecimal, and platform::Error naming the setting for a value when no settings key
+    // is configured; the values before it stay filled, the later ones empty.
     void GetTransferDataBaseInfo(const QString& aIniFile, QString& oDBS, QString& oUser, QString& oPWD,
                                  QString& oServer);
 
@@ -36,4 +46,7 @@ public:
     QString GetLocalInternetIP(const QString& aIniFile, const QString& aSign);
     // As GetLocalInternetIP, with a network failure in oMessage instead of a box.
     QString GetLocalInternetIPNoMsgbox(const QString& aIniFile, const QString& aSign, QString& oMessage);
+
+private:
+    platform::DeploymentSettings FSettings;
 };

@@ -1,7 +1,6 @@
 #include "dblocation/SetInternetFrm.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "settings/MavoAppInfoUnt.h"
@@ -26,12 +25,6 @@ bool isBlank(const QString& text)
         if (c.unicode() > 32)
             return false;
     return true;
-}
-
-QString networkFailureMessage()
-{
-    return QStringLiteral("网络出错,下载失败。请检查您的电脑是否能正常上网") + QStringLiteral("(请打开网址") +
-           platform::DeploymentSettings::current().networkTestSite + QStringLiteral("检查能否正常上网)");
 }
 
 QString getUrl(const QString& aID, const QString& aPwd, const QString& aPath)
@@ -71,7 +64,18 @@ private:
     QString* m_message = nullptr;
 };
 
-TSetInternetForm::TSetInternetForm() : lblAwoke(QStringLiteral("提醒")) {}
+TSetInternetForm::TSetInternetForm() : TSetInternetForm(platform::DeploymentSettings::process()) {}
+
+TSetInternetForm::TSetInternetForm(const platform::DeploymentSettings& aSettings)
+    : lblAwoke(QStringLiteral("提醒")), idhttp(aSettings), FNetworkTestSite(aSettings.networkTestSite)
+{
+}
+
+QString TSetInternetForm::NetworkFailureMessage() const
+{
+    return QStringLiteral("网络出错,下载失败。请检查您的电脑是否能正常上网") + QStringLiteral("(请打开网址") +
+           FNetworkTestSite + QStringLiteral("检查能否正常上网)");
+}
 
 bool TSetInternetForm::download(const QString& aLocalPathName, const QString& aRemotePathName,
                                 Reporter& aReporter)
@@ -94,7 +98,7 @@ bool TSetInternetForm::download(const QString& aLocalPathName, const QString& aR
     } catch (...) {
         // no connection, a time-out, an error status, a reply too long: all the same to the user
     }
-    aReporter.report(networkFailureMessage());
+    aReporter.report(NetworkFailureMessage());
     return false;
 }
 

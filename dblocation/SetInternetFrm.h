@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DeploymentSettings.h"
 #include "platform/HttpClient.h"
 #include "platform/XmlDocument.h"
 
@@ -23,8 +24,11 @@ private:
 // Network failures are reported in a message box, or in oMessage by the NoMsgbox twins.
 class TSetInternetForm {
 public:
-    // Throws platform::Error when no HTTP transfer handle can be had.
+    // A client with the process's deployment settings (DeploymentSettings::process(), which throws for a
+    // malformed quandel.conf). Throws platform::Error when no HTTP transfer handle can be had.
     TSetInternetForm();
+    // A client with the time-outs, code page and test web site of aSettings; throws as the other.
+    explicit TSetInternetForm(const platform::DeploymentSettings& aSettings);
 
     // Fetches aRemotePathName into the file aLocalPathName; true when fetched and written, false after
     // the network failure message. A blank URL shows "参数出错,请检查!" and throws platform::Abort.
@@ -58,7 +62,12 @@ private:
     // Where a report goes: a message box, or the text of a twin's oMessage.
     class Reporter;
 
+    // The network failure message, naming the deployment's test web site.
+    QString NetworkFailureMessage() const;
+
     bool download(const QString& aLocalPathName, const QString& aRemotePathName, Reporter& aReporter);
     QString lookup(const QString& aUrl, Reporter& aReporter);
     bool publish(const QString& aUrl, Reporter& aReporter);
+
+    QString FNetworkTestSite;
 };

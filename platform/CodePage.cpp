@@ -1,6 +1,5 @@
 #include "platform/CodePage.h"
 
-#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <QSysInfo>
+#include <utility>
 
 namespace platform::CodePage {
 
@@ -32,9 +32,10 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     // Appends the conversion of all of in to out; an input unit that can't be converted is skipped
-    // (skip(in, left) bytes of it) and replaced by replacement.
+    // (skip(in, left) bytes of it) and replaced by replacement. With no replacement such a unit stops the
+    // conversion instead: false, and out holds what came before it.
     template <typename Skip>
-    void run(const char* in, size_t inLeft, QByteArray& out, QByteArrayView replacement, Skip skip)
+    bool run(const char* in, size_t inLeft, QByteArray& out, QByteArrayView replacement, Skip skip)
     {
         qsizetype outUsed = out.size();
         // Room for the usual case; iconv says when more is needed.
@@ -55,6 +56,10 @@ public:
                 continue;
             }
             // EILSEQ (not representable or invalid) or EINVAL (incomplete at the end)
+            if (replacement.isEmpty()) {
+                out.resize(outUsed);
+                return false;
+            }
             const size_t n = errno == EINVAL ? inLeft : skip(src, inLeft);
             src += n;
             inLeft -= n;
@@ -66,6 +71,7 @@ public:
                 break;
         }
         out.resize(outUsed);
+        return true;
     }
 
 private:
@@ -171,14 +177,31 @@ void Encoder::finish(QByteArray& out)
     }
 }
 
-QByteArray toAnsi(QStringView text)
+std::optional<QString> decodeStrict(QByteArrayView bytes, const char* charset)
 {
-    return encode(text, DeploymentSettings::current().codePage);
+    if (bytes.isEmpty())
+        return QString();
+    Converter cv(utf16Name(), charset);
+    QByteArray utf16;
+    if (!cv.run(bytes.data(), static_cast<size_t>(bytes.size()), utf16, {},
+                [](const char*, size_t) { return size_t{1}; }))
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
 }
 
-QString fromAnsi(QByteArrayView bytes)
+bool isSupported(int codePage)
 {
-    return decode(bytes, DeploymentSettings::current().codePage);
+    if (codePage <= 0)
+        return false;
+    const QByteArray name = charsetName(codePage);
+    for (const auto& [to, from] :
+         {std::pair(name.constData(), utf16Name()), std::pair(utf16Name(), name.constData())}) {
+        const iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return false;
+        iconv_close(cd);
+    }
+    return true;
 }
 
 } // namespace platform::CodePage

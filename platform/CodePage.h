@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -8,13 +9,8 @@
 
 namespace platform {
 
-// Text in the ANSI code page of the deployment settings, and in any other Windows code page.
+// Text in a Windows code page (the deployment's ANSI code page is one of them) and in iconv's encodings.
 namespace CodePage {
-
-// The bytes of text in the deployment's code page; a character it can't hold becomes "?".
-QByteArray toAnsi(QStringView text);
-// The text of bytes in the deployment's code page; a byte sequence it doesn't define becomes "?".
-QString fromAnsi(QByteArrayView bytes);
 
 // The bytes of text in Windows code page codePage (936, 65001, 1252, ...); "?" for what it can't hold.
 // Throws platform::Error for a code page this system can't convert.
@@ -25,6 +21,11 @@ QString decode(QByteArrayView bytes, int codePage);
 QByteArray encode(QStringView text, const char* charset);
 // The text of bytes in the encoding that iconv knows as charset. Throws as encode.
 QString decode(QByteArrayView bytes, const char* charset);
+// The text of bytes in charset, or std::nullopt when a byte sequence is invalid there or cut off at the end:
+// nothing is replaced. Throws as encode.
+std::optional<QString> decodeStrict(QByteArrayView bytes, const char* charset);
+// Whether this system converts text to and from Windows code page codePage. Never throws.
+bool isSupported(int codePage);
 
 // Encodes a text that comes in pieces into Windows code page codePage, byte for byte as encode() does
 // with the whole text, so that a long text never needs to exist whole in either form.

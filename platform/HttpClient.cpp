@@ -65,6 +65,9 @@ qsizetype pathStart(QStringView url)
 } // namespace
 
 struct HttpClient::Impl {
+    long connectTimeoutMs = 0;
+    long timeoutMs = 0;
+    int codePage = 0;
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -84,8 +87,11 @@ struct HttpClient::Impl {
     }
 };
 
-HttpClient::HttpClient() : m_impl(std::make_unique<Impl>())
+HttpClient::HttpClient(const DeploymentSettings& settings) : m_impl(std::make_unique<Impl>())
 {
+    m_impl->connectTimeoutMs = settings.httpConnectTimeoutMs;
+    m_impl->timeoutMs = settings.httpTimeoutMs;
+    m_impl->codePage = settings.codePage;
     initCurlOnce();
     m_impl->easy.reset(curl_easy_init());
     if (!m_impl->easy)
@@ -116,7 +122,7 @@ HttpClient::HttpClient() : m_impl(std::make_unique<Impl>())
 
 HttpClient::~HttpClient() = default;
 
-QByteArray HttpClient::requestUrl(QStringView url)
+QByteArray HttpClient::requestUrl(QStringView url, int codePage)
 {
     const qsizetype start = pathStart(url);
     QByteArray out = url.first(start).toUtf8();
@@ -128,7 +134,7 @@ QByteArray HttpClient::requestUrl(QStringView url)
             qsizetype end = i + 1;
             while (end < url.size() && url[end].unicode() >= 0x80)
                 ++end;
-            for (char byte : CodePage::toAnsi(url.sliced(i, end - i)))
+            for (char byte : CodePage::encode(url.sliced(i, end - i), codePage))
                 appendPercent(out, static_cast<unsigned char>(byte));
             i = end;
             continue;
@@ -145,11 +151,10 @@ QByteArray HttpClient::requestUrl(QStringView url)
 QByteArray HttpClient::get(const QString& url)
 {
     CURL* h = m_impl->easy.get();
-    const QByteArray wireUrl = requestUrl(url);
-    const DeploymentSettings& settings = DeploymentSettings::current();
+    const QByteArray wireUrl = requestUrl(url, m_impl->codePage);
     curl_easy_setopt(h, CURLOPT_URL, wireUrl.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.httpConnectTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.httpTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_impl->connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_impl->timeoutMs);
 
     m_impl->body.clear();
     m_impl->bodyTooLong = false;

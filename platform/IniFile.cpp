@@ -16,10 +16,10 @@ namespace profile {
 
 namespace {
 
-enum class Encoding { Ansi, Utf16Le };
+enum class Encoding { Ansi, Utf16Le, Utf16Be };
 
-// One line of the file in bytes: its text [begin, end) and its line end [end, next).
-struct Line {
+// Where one line of the file lies in its bytes: its text [begin, end) and its line end [end, next).
+struct Span {
     qsizetype begin;
     qsizetype end;
     qsizetype next;
@@ -27,13 +27,26 @@ struct Line {
 
 struct Layout {
     Encoding encoding = Encoding::Ansi;
+    int codePage = 0;
     QByteArrayView bytes; // what the lines cover; an odd last byte of UTF-16 text is left out
-    QList<Line> lines;
+    bool oddByte = false; // UTF-16 text with an odd last byte, which no line holds
+    QList<Span> lines;
 };
 
-bool isUtf16Le(QByteArrayView bytes)
+Encoding encodingOf(QByteArrayView bytes)
 {
-    return bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE;
+    if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
+        return Encoding::Utf16Le;
+    if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)
+        return Encoding::Utf16Be;
+    return Encoding::Ansi;
+}
+
+char16_t utf16Unit(Encoding encoding, QByteArrayView b, qsizetype at)
+{
+    const uchar first = uchar(b[at]);
+    const uchar second = uchar(b[at + 1]);
+    return encoding == Encoding::Utf16Le ? char16_t(first | second << 8) : char16_t(first << 8 | second);
 }
 
 // Splits at CR LF, LF or CR; the last line may have no line end.
@@ -57,50 +70,52 @@ template <typename UnitAt> void splitLines(Layout& layout, qsizetype begin, qsiz
         layout.lines.append({begin, size, size});
 }
 
-Layout split(QByteArrayView bytes)
+Layout split(QByteArrayView bytes, int codePage)
 {
     Layout layout;
-    if (isUtf16Le(bytes)) {
-        layout.encoding = Encoding::Utf16Le;
+    layout.encoding = encodingOf(bytes);
+    layout.codePage = codePage;
+    if (layout.encoding != Encoding::Ansi) {
         layout.bytes = bytes.first(bytes.size() & ~qsizetype(1));
+        layout.oddByte = layout.bytes.size() != bytes.size();
         const QByteArrayView b = layout.bytes;
-        splitLines(layout, 2, 2,
-                   [b](qsizetype at) { return char16_t(uchar(b[at]) | uchar(b[at + 1]) << 8); });
+        const Encoding enc = layout.encoding;
+        splitLines(layout, 2, 2, [b, enc](qsizetype at) { return utf16Unit(enc, b, at); });
     } else {
         layout.bytes = bytes;
         // In a UTF-8 deployment a byte-order mark is no part of the first line (it stays in the file).
-        const bool utf8Bom =
-            DeploymentSettings::current().codePage == 65001 && bytes.startsWith("\xEF\xBB\xBF");
+        const bool utf8Bom = codePage == 65001 && bytes.startsWith("\xEF\xBB\xBF");
         splitLines(layout, utf8Bom ? 3 : 0, 1, [bytes](qsizetype at) { return char16_t(uchar(bytes[at])); });
     }
     return layout;
 }
 
-QString lineText(const Layout& layout, const Line& line)
+QString lineText(const Layout& layout, const Span& line)
 {
     const QByteArrayView raw = layout.bytes.sliced(line.begin, line.end - line.begin);
     if (layout.encoding == Encoding::Ansi)
-        return CodePage::fromAnsi(raw);
+        return CodePage::decode(raw, layout.codePage);
     QString text(raw.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(char16_t(uchar(raw[2 * i]) | uchar(raw[2 * i + 1]) << 8));
+        text[i] = QChar(utf16Unit(layout.encoding, raw, 2 * i));
     return text;
 }
 
 // The text in the file's encoding; std::nullopt when the code page can't hold all of it.
-std::optional<QByteArray> encode(Encoding encoding, QStringView text)
+std::optional<QByteArray> encode(const Layout& layout, QStringView text)
 {
-    if (encoding == Encoding::Utf16Le) {
+    if (layout.encoding != Encoding::Ansi) {
+        const bool le = layout.encoding == Encoding::Utf16Le;
         QByteArray bytes(text.size() * 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t unit = text[i].unicode();
-            bytes[2 * i] = char(unit & 0xFF);
-            bytes[2 * i + 1] = char(unit >> 8);
+            bytes[2 * i + (le ? 0 : 1)] = char(unit & 0xFF);
+            bytes[2 * i + (le ? 1 : 0)] = char(unit >> 8);
         }
         return bytes;
     }
-    QByteArray bytes = CodePage::toAnsi(text);
-    if (CodePage::fromAnsi(bytes) != text)
+    QByteArray bytes = CodePage::encode(text, layout.codePage);
+    if (CodePage::decode(bytes, layout.codePage) != text)
         return std::nullopt;
     return bytes;
 }
@@ -127,34 +142,26 @@ bool sameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-enum class Kind { Blank, Comment, Section, Key, Other };
-
-struct Parsed {
-    Kind kind;
-    QString name;
-    QString value;
-};
-
-Parsed parseLine(const QString& line)
+Line parseLine(int number, const QString& line)
 {
     const QStringView text = trimmed(line);
     if (text.isEmpty())
-        return {Kind::Blank, {}, {}};
+        return {number, Line::Kind::Blank, {}, {}};
     if (text.front() == u';')
-        return {Kind::Comment, {}, {}};
+        return {number, Line::Kind::Comment, {}, {}};
     if (text.front() == u'[') {
         const qsizetype close = text.lastIndexOf(u']');
         if (close > 0)
-            return {Kind::Section, trimmed(text.sliced(1, close - 1)).toString(), {}};
+            return {number, Line::Kind::Section, trimmed(text.sliced(1, close - 1)).toString(), {}};
     }
     const qsizetype eq = text.indexOf(u'=');
     if (eq < 0)
-        return {Kind::Other, {}, {}};
+        return {number, Line::Kind::Other, {}, {}};
     QStringView value = trimmed(text.sliced(eq + 1));
     if (value.size() >= 2 && value.front() == value.back() &&
         (value.front() == u'"' || value.front() == u'\''))
         value = value.sliced(1, value.size() - 2);
-    return {Kind::Key, trimmed(text.first(eq)).toString(), value.toString()};
+    return {number, Line::Kind::Key, trimmed(text.first(eq)).toString(), value.toString()};
 }
 
 // Where a key stands: the line of its section (-1 when missing), of the key itself (-1 when missing) and
@@ -171,18 +178,18 @@ Position find(const Layout& layout, QStringView section, QStringView key)
 {
     Position pos;
     for (qsizetype i = 0; i < layout.lines.size(); ++i) {
-        const Parsed line = parseLine(lineText(layout, layout.lines[i]));
-        if (line.kind == Kind::Section) {
+        const Line line = parseLine(int(i + 1), lineText(layout, layout.lines[i]));
+        if (line.kind == Line::Kind::Section) {
             if (pos.section >= 0)
                 break; // the first section of that name is the only one searched
             if (sameName(line.name, section))
                 pos.section = pos.lastOfSection = i;
             continue;
         }
-        if (pos.section < 0 || line.kind == Kind::Blank)
+        if (pos.section < 0 || line.kind == Line::Kind::Blank)
             continue;
         pos.lastOfSection = i;
-        if (line.kind == Kind::Key && sameName(line.name, key)) {
+        if (line.kind == Line::Kind::Key && sameName(line.name, key)) {
             pos.key = i;
             pos.keyName = line.name;
             pos.value = line.value;
@@ -204,11 +211,29 @@ bool hasLineBreak(QStringView s)
     return s.contains(u'\r') || s.contains(u'\n');
 }
 
+// Whether a read finds text as the line it was written for: a key line of that key, or a section header
+// of that section. A key such as ";k" reads as a comment and "[k]" as a section, and would be lost.
+bool readsBackAs(const QString& text, Line::Kind kind, QStringView name)
+{
+    const Line line = parseLine(0, text);
+    return line.kind == kind && line.name == name;
+}
+
 } // namespace
 
-std::optional<QString> readValue(QByteArrayView bytes, QStringView section, QStringView key)
+QList<Line> lines(QByteArrayView bytes, int codePage)
 {
-    const Layout layout = split(bytes);
+    const Layout layout = split(bytes, codePage);
+    QList<Line> result;
+    result.reserve(layout.lines.size());
+    for (qsizetype i = 0; i < layout.lines.size(); ++i)
+        result.append(parseLine(int(i + 1), lineText(layout, layout.lines[i])));
+    return result;
+}
+
+std::optional<QString> readValue(QByteArrayView bytes, QStringView section, QStringView key, int codePage)
+{
+    const Layout layout = split(bytes, codePage);
     const Position pos = find(layout, trimmed(section), trimmed(key));
     if (pos.key < 0)
         return std::nullopt;
@@ -216,30 +241,37 @@ std::optional<QString> readValue(QByteArrayView bytes, QStringView section, QStr
 }
 
 std::optional<QByteArray> writeValue(QByteArrayView bytes, QStringView section, QStringView key,
-                                     QStringView value)
+                                     QStringView value, int codePage)
 {
     section = trimmed(section);
     key = trimmed(key);
     // Such text would split into lines of its own, or a key that no read finds.
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) || key.contains(u'='))
         return std::nullopt;
+    const QString keyLine = joined(key, u"=", value);
+    const QString header = joined(u"[", section, u"]");
+    if (!readsBackAs(keyLine, Line::Kind::Key, key) || !readsBackAs(header, Line::Kind::Section, section))
+        return std::nullopt;
 
-    const Layout layout = split(bytes);
+    const Layout layout = split(bytes, codePage);
+    // Text after an odd last byte of UTF-16 would be read a byte out of step, and dropping the byte loses
+    // it: such a file is left as it is.
+    if (layout.oddByte)
+        return std::nullopt;
     const QByteArrayView in = layout.bytes;
-    const Encoding enc = layout.encoding;
-    const QByteArray eol = *encode(enc, u"\r\n");
+    const QByteArray eol = *encode(layout, u"\r\n");
     const Position pos = find(layout, section, key);
 
     QByteArray out;
     if (pos.key >= 0) {
-        const Line& line = layout.lines[pos.key];
-        const auto text = encode(enc, joined(pos.keyName, u"=", value));
+        const Span& line = layout.lines[pos.key];
+        const auto text = encode(layout, joined(pos.keyName, u"=", value));
         if (!text)
             return std::nullopt;
         out.append(in.first(line.begin)).append(*text).append(in.sliced(line.end));
     } else if (pos.section >= 0) {
-        const Line& last = layout.lines[pos.lastOfSection];
-        const auto text = encode(enc, joined(key, u"=", value));
+        const Span& last = layout.lines[pos.lastOfSection];
+        const auto text = encode(layout, keyLine);
         if (!text)
             return std::nullopt;
         out.append(in.first(last.next));
@@ -247,14 +279,14 @@ std::optional<QByteArray> writeValue(QByteArrayView bytes, QStringView section, 
             out.append(eol);
         out.append(*text).append(eol).append(in.sliced(last.next));
     } else {
-        const auto header = encode(enc, joined(u"[", section, u"]"));
-        const auto text = encode(enc, joined(key, u"=", value));
-        if (!header || !text)
+        const auto headerBytes = encode(layout, header);
+        const auto text = encode(layout, keyLine);
+        if (!headerBytes || !text)
             return std::nullopt;
         out.append(in);
         if (!layout.lines.isEmpty() && layout.lines.last().next == layout.lines.last().end)
             out.append(eol);
-        out.append(*header).append(eol).append(*text).append(eol);
+        out.append(*headerBytes).append(eol).append(*text).append(eol);
     }
     return out;
 }
@@ -343,14 +375,20 @@ std::optional<QByteArray> readAll(const QString& path)
 
 } // namespace
 
-TIniFile::TIniFile(QString aFileName) : m_fileName(std::move(aFileName)) {}
+TIniFile::TIniFile(QString aFileName) : TIniFile(std::move(aFileName), DeploymentSettings::process().codePage)
+{
+}
+
+TIniFile::TIniFile(QString aFileName, int aCodePage) : m_fileName(std::move(aFileName)), m_codePage(aCodePage)
+{
+}
 
 QString TIniFile::ReadString(const QString& aSection, const QString& aIdent, const QString& aDefault) const
 {
     const std::optional<QByteArray> bytes = readAll(onDisk(m_fileName));
     if (!bytes)
         return aDefault;
-    return profile::readValue(*bytes, aSection, aIdent).value_or(aDefault);
+    return profile::readValue(*bytes, aSection, aIdent, m_codePage).value_or(aDefault);
 }
 
 int TIniFile::ReadInteger(const QString& aSection, const QString& aIdent, int aDefault) const
@@ -358,7 +396,7 @@ int TIniFile::ReadInteger(const QString& aSection, const QString& aIdent, int aD
     const std::optional<QByteArray> bytes = readAll(onDisk(m_fileName));
     if (!bytes)
         return aDefault;
-    const std::optional<QString> text = profile::readValue(*bytes, aSection, aIdent);
+    const std::optional<QString> text = profile::readValue(*bytes, aSection, aIdent, m_codePage);
     if (!text)
         return aDefault;
     return profile::parseInteger(*text).value_or(aDefault);
@@ -384,7 +422,8 @@ void TIniFile::WriteString(const QString& aSection, const QString& aIdent, const
             throw refused();
         current = std::move(*bytes);
     }
-    const std::optional<QByteArray> updated = profile::writeValue(current, aSection, aIdent, aValue);
+    const std::optional<QByteArray> updated =
+        profile::writeValue(current, aSection, aIdent, aValue, m_codePage);
     if (!updated || !replaceFile(path, *updated))
         throw refused();
 }

@@ -1,6 +1,5 @@
 #include "platform/SqlConnection.h"
 
-#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
 #include <QAtomicInteger>
@@ -18,7 +17,8 @@ QString nextConnectionName()
 
 } // namespace
 
-SqlConnection::SqlConnection(QObject* parent) : QObject(parent), m_connectionName(nextConnectionName())
+SqlConnection::SqlConnection(const DeploymentSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_connectionName(nextConnectionName())
 {
     QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
 }
@@ -34,7 +34,7 @@ SqlConnection::~SqlConnection()
 
 void SqlConnection::setDriverName(const QString& driverName)
 {
-    std::optional<SqlDriverEntry> entry = findSqlDriver(driverName);
+    std::optional<SqlDriverEntry> entry = findSqlDriver(driverName, m_settings);
     if (!entry)
         throw Error(QStringLiteral("Unknown database driver: %1").arg(driverName));
     close();
@@ -68,18 +68,38 @@ QString SqlConnection::param(const QString& name) const
     return i < 0 ? QString() : m_values[i];
 }
 
-QString SqlConnection::connectionString() const
+SqlConnection::OpenText SqlConnection::openText() const
 {
     if (m_driverName.isEmpty())
         throw Error(QStringLiteral("No database driver is set"));
-    QList<std::pair<QString, QString>> attributes;
+    // QODBC scans the database name text for ".dsn" (and then reads it as a file DSN) but appends the
+    // password text after ";PWD=" unchecked. So only the driver and the database travel in the name; the
+    // password and every other attribute follow it, each value quoted, and a host, user or password
+    // holding ".dsn" connects like any other.
+    QList<std::pair<QString, QString>> head;
+    QList<std::pair<QString, QString>> tail;
+    QString password;
     for (qsizetype i = 0; i < m_entry.params.size(); ++i) {
         const SqlDriverParam& p = m_entry.params[i];
         if (p.omitWhenEmpty && m_values[i].isEmpty())
             continue;
-        attributes.append({p.odbcKeyword, m_values[i]});
+        if (p.odbcKeyword.compare(u"PWD", Qt::CaseInsensitive) == 0)
+            password = m_values[i];
+        else if (p.odbcKeyword.compare(u"Database", Qt::CaseInsensitive) == 0)
+            head.append({p.odbcKeyword, m_values[i]});
+        else
+            tail.append({p.odbcKeyword, m_values[i]});
     }
-    return odbcConnectionString(m_entry.odbcDriver, attributes);
+    QString rest = odbcAttributeValue(password);
+    for (const auto& [keyword, value] : tail)
+        rest += u';' + keyword + u'=' + odbcAttributeValue(value);
+    return {odbcConnectionString(m_entry.odbcDriver, head), rest};
+}
+
+QString SqlConnection::connectionString() const
+{
+    const OpenText text = openText();
+    return text.databaseName + QStringLiteral(";PWD=") + text.password;
 }
 
 bool SqlConnection::connected() const
@@ -92,20 +112,19 @@ void SqlConnection::open()
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (db.isOpen())
         return;
-    const QString text = connectionString();
-    // QODBC takes a database name that holds ".dsn" anywhere for a file DSN and prefixes "FILEDSN=";
-    // say so plainly instead of letting the driver manager report a missing data source.
-    if (text.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive)) {
-        throw Error(QStringLiteral("The Qt ODBC driver can't connect with a value that contains \".dsn\""));
+    const OpenText text = openText();
+    if (text.databaseName.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive)) {
+        const QString database = param(QStringLiteral("DataBase"));
+        if (database.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive))
+            throw Error(QStringLiteral("数据库名\"%1\"含有\".dsn\",无法连接:请换一个数据库名").arg(database));
+        throw Error(QStringLiteral("ODBC 驱动名\"%1\"含有\".dsn\",无法连接:请在部署设置中换用驱动的注册名")
+                        .arg(m_entry.odbcDriver));
     }
-    // User and password stay inside the connection string, where they are quoted: QODBC appends its own
-    // user and password unquoted.
-    db.setDatabaseName(text);
+    db.setDatabaseName(text.databaseName);
     db.setUserName(QString());
-    db.setPassword(QString());
+    db.setPassword(text.password);
     // The window waits for the connection: a server that never answers must not freeze it for minutes.
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1")
-                             .arg(DeploymentSettings::current().sqlLoginTimeoutSeconds));
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_settings.sqlLoginTimeoutSeconds));
     if (!db.open())
         throw Error(sqlErrorText(db.lastError()));
 }

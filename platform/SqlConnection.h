@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DeploymentSettings.h"
 #include "platform/SqlDriverRegistry.h"
 
 #include <QObject>
@@ -16,11 +17,12 @@ namespace platform {
 class SqlConnection : public QObject {
     Q_OBJECT
 public:
-    explicit SqlConnection(QObject* parent = nullptr);
+    // A connection whose drivers, login time-out and statement time-out are those of settings.
+    explicit SqlConnection(const DeploymentSettings& settings, QObject* parent = nullptr);
     ~SqlConnection() override;
 
-    // Selects the driver (e.g. "MSSQL") and loads its parameters with the registry's defaults;
-    // throws Error for a driver the registry doesn't know. Closes the connection first.
+    // Selects the driver (e.g. "MSSQL") and loads its parameters with the registry's defaults for the
+    // settings; throws Error for a driver the registry doesn't know. Closes the connection first.
     void setDriverName(const QString& driverName);
     // The driver selected, or empty text.
     QString driverName() const { return m_driverName; }
@@ -30,12 +32,17 @@ public:
     // The value of a parameter (any case), or empty text.
     QString param(const QString& name) const;
 
-    // The ODBC connection string the parameters make; throws Error when no driver is selected.
+    // The ODBC connection string the parameters make, as the driver manager receives it; throws Error when
+    // no driver is selected.
     QString connectionString() const;
+
+    // How long one statement on this connection may wait for the server, in seconds.
+    int statementTimeoutSeconds() const { return m_settings.sqlStatementTimeoutSeconds; }
 
     // Whether the connection is open.
     bool connected() const;
-    // Opens the connection unless it is open; throws Error with the driver's text on failure.
+    // Opens the connection unless it is open; throws Error with the driver's text on failure, and for a
+    // database name that holds ".dsn", which Qt's ODBC driver would take for a file DSN.
     void open();
     // Closes the connection; does nothing when it is closed.
     void close();
@@ -48,8 +55,15 @@ public:
     QString connectionName() const { return m_connectionName; }
 
 private:
+    // The two texts that QODBC joins into the connection string; see open().
+    struct OpenText {
+        QString databaseName;
+        QString password;
+    };
+    OpenText openText() const;
     int paramIndex(const QString& name) const;
 
+    DeploymentSettings m_settings;
     QString m_connectionName;
     QString m_driverName;
     SqlDriverEntry m_entry;

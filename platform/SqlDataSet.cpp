@@ -4,11 +4,19 @@
 #include "platform/SqlConnection.h"
 
 #include <algorithm>
+#include <iterator>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
 
 namespace platform {
 
@@ -116,15 +124,63 @@ SqlDataSet::Statement SqlDataSet::statement() const
     return {std::move(text), std::move(values)};
 }
 
-void SqlDataSet::execute(QSqlQuery& query, const Statement& statement)
+namespace {
+
+// The ODBC statement handle under a prepared QODBC query, or null when the driver gives none.
+SQLHANDLE statementHandle(const QSqlQuery& query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(handle.constData());
+}
+
+// Whether the statement's last call failed because it ran out of time: the ODBC time-out (HYT00, as
+// FreeTDS reports it) or a server that cancelled it for the time-out (57014, as psqlODBC reports it).
+bool timedOut(SQLHANDLE statement)
+{
+    if (!statement)
+        return false;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[8];
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(SQL_HANDLE_STMT, statement, record, state, &native, message,
+                                            SQLSMALLINT(std::size(message)), &length);
+        if (!SQL_SUCCEEDED(rc))
+            return false;
+        const QString code = QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+        if (code == u"HYT00" || code == u"57014")
+            return true;
+    }
+}
+
+} // namespace
+
+void SqlDataSet::execute(QSqlQuery& query, const Statement& statement, int timeoutSeconds)
 {
     query.setForwardOnly(true);
     if (!query.prepare(statement.text))
         throw Error(sqlErrorText(query.lastError()));
+    // Qt's ODBC driver has no option for SQL_ATTR_QUERY_TIMEOUT: it goes on the statement handle that
+    // prepare() allocated and exec() runs, so a row another session holds can't freeze the window.
+    const SQLHANDLE handle = statementHandle(query);
+    if (handle) {
+        const SQLRETURN rc = SQLSetStmtAttr(
+            handle, SQL_ATTR_QUERY_TIMEOUT,
+            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), SQL_IS_UINTEGER);
+        if (!SQL_SUCCEEDED(rc))
+            throw Error(QStringLiteral("数据库驱动不接受语句超时设置"));
+    }
     for (const QString& value : statement.values)
         query.addBindValue(value);
-    if (!query.exec())
+    if (!query.exec()) {
+        if (timedOut(handle))
+            throw Error(QStringLiteral("数据库操作超时(超过%1秒):所需的记录可能正被其他程序占用,请稍后再试")
+                            .arg(timeoutSeconds));
         throw Error(sqlErrorText(query.lastError()));
+    }
 }
 
 QSqlQuery SqlDataSet::run()
@@ -134,7 +190,7 @@ QSqlQuery SqlDataSet::run()
         throw Error(QStringLiteral("The data set has no connection"));
     const Statement bound = statement(); // parameter mismatches show before anything connects
     QSqlQuery query(m_connection->database());
-    execute(query, bound);
+    execute(query, bound, m_connection->statementTimeoutSeconds());
     return query;
 }
 

@@ -55,8 +55,9 @@ public:
     void setParam(const QString& name, const QString& value);
 
     // Runs the statement, connecting first when needed; returns the number of rows affected.
-    // Throws Error with the driver's text, or when a parameter of the text has no value or a value
-    // has no parameter.
+    // Throws Error with the driver's text, with a time-out message when the statement waited longer than the
+    // connection's statement time-out, or when a parameter of the text has no value or a value has no
+    // parameter.
     int execSQL();
     // Runs the query, connecting first when needed, and keeps every row of its result; throws as execSQL,
     // and when the statement gives no result.
@@ -75,8 +76,9 @@ private:
     };
     // The statement to run; throws Error when parameters and values don't match.
     Statement statement() const;
-    // Prepares statement on query, binds its values and runs it; throws Error with the driver's text.
-    static void execute(QSqlQuery& query, const Statement& statement);
+    // Prepares statement on query, binds its values and runs it, for at most timeoutSeconds; throws Error
+    // with the driver's text, or the time-out message.
+    static void execute(QSqlQuery& query, const Statement& statement, int timeoutSeconds);
     // Closes, binds and runs the statement on the connection; throws Error as execSQL.
     QSqlQuery run();
 

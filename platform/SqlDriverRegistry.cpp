@@ -4,14 +4,14 @@
 
 namespace platform {
 
-std::optional<SqlDriverEntry> findSqlDriver(QStringView driverName)
+std::optional<SqlDriverEntry> findSqlDriver(QStringView driverName, const DeploymentSettings& s)
 {
     if (driverName.compare(u"MSSQL", Qt::CaseInsensitive) != 0)
         return std::nullopt;
 
     // FreeTDS and psqlODBC both read Server, Port, Database, UID and PWD; only FreeTDS knows TDS_Version,
-    // which stays out when the deployment gives none.
-    const DeploymentSettings& s = DeploymentSettings::current();
+    // which stays out when the deployment gives none. Port stays out unless configured: FreeTDS reads
+    // "host,port" and "host\instance" (asking the SQL Server Browser) from Server, and a Port would win.
     const QString port = s.mssqlPort > 0 ? QString::number(s.mssqlPort) : QString();
     return SqlDriverEntry{
         .odbcDriver = s.mssqlOdbcDriver,

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+struct DeploymentSettings;
+
 // One connection parameter that a database driver knows, and the ODBC attribute that carries it.
 struct SqlDriverParam {
     QString name;         // the parameter's name on the connection ("HostName", "User_Name", ...)
@@ -22,9 +24,9 @@ struct SqlDriverEntry {
     QList<SqlDriverParam> params; // in the order the connection string lists them
 };
 
-// The entry of driverName (case-insensitive; "MSSQL" is the one known), read from the deployment
-// settings in force; std::nullopt for a name this registry doesn't know.
-std::optional<SqlDriverEntry> findSqlDriver(QStringView driverName);
+// The entry of driverName (case-insensitive; "MSSQL" is the one known) with the defaults that settings
+// give it; std::nullopt for a name this registry doesn't know.
+std::optional<SqlDriverEntry> findSqlDriver(QStringView driverName, const DeploymentSettings& settings);
 
 // value as an ODBC connection string value: in braces, with "}" doubled, when it holds ";", "{", "}", "="
 // or leading or trailing blanks; otherwise as it is, since some drivers read braces literally.

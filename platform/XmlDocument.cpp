@@ -5,8 +5,10 @@
 
 #include <pugixml.hpp>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -21,19 +23,6 @@ bool isXmlSpace(char c)
 bool isAsciiLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// True when the bytes carry a byte order mark or are UTF-16 / UTF-32 without one: the parser's own
-// detection then decides, and any declared encoding gives way to it.
-bool hasUnicodeSignature(QByteArrayView bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))
-        return true;
-    const qsizetype n = std::min<qsizetype>(bytes.size(), 4);
-    for (qsizetype i = 0; i < n; ++i)
-        if (bytes[i] == '\0')
-            return true;
-    return false;
 }
 
 // The encoding named in the XML declaration at the start of bytes; empty when there is none.
@@ -81,31 +70,93 @@ QByteArray iconvName(const QByteArray& declared)
     return declared;
 }
 
-// Appends the text and CDATA below node, in document order.
-void collectText(const pugi::xml_node& node, std::vector<std::pair<std::string_view, bool>>& parts)
+// The encoding of bytes (as iconv names it) and where their text begins, past a byte-order mark. A
+// byte-order mark, or the zero bytes of UTF-16 and UTF-32 text, decide before any declaration; otherwise
+// the declaration does, and UTF-8 when there is none. Throws platform::Error for a malformed declaration.
+std::pair<QByteArray, qsizetype> detectEncoding(QByteArrayView bytes)
 {
-    for (pugi::xml_node child : node.children()) {
-        switch (child.type()) {
-        case pugi::node_pcdata:
-            parts.emplace_back(child.value(), false);
+    static const struct {
+        const char* start;
+        qsizetype length;
+        const char* charset;
+        qsizetype skip;
+    } signatures[] = {
+        {"\xEF\xBB\xBF", 3, "UTF-8", 3},
+        {"\x00\x00\xFE\xFF", 4, "UTF-32BE", 4},
+        {"\xFF\xFE\x00\x00", 4, "UTF-32LE", 4},
+        {"\xFE\xFF", 2, "UTF-16BE", 2},
+        {"\xFF\xFE", 2, "UTF-16LE", 2},
+        {"\x00\x00\x00<", 4, "UTF-32BE", 0},
+        {"<\x00\x00\x00", 4, "UTF-32LE", 0},
+        {"\x00<", 2, "UTF-16BE", 0},
+        {"<\x00", 2, "UTF-16LE", 0},
+    };
+    for (const auto& s : signatures) {
+        if (bytes.startsWith(QByteArrayView(s.start, s.length)))
+            return {s.charset, s.skip};
+    }
+    const QByteArray declared = declaredEncoding(bytes);
+    if (declared.isEmpty() || declared == "UTF-8" || declared == "UTF8")
+        return {"UTF-8", 0};
+    return {iconvName(declared), 0};
+}
+
+// Gathers the text and CDATA below a node in document order. pugixml walks the tree without recursion, so
+// no depth of nesting can exhaust the stack.
+class TextCollector : public pugi::xml_tree_walker {
+public:
+    std::vector<std::pair<std::string_view, bool>> parts; // the text, and whether it is CDATA
+
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (node.type() == pugi::node_pcdata)
+            parts.emplace_back(node.value(), false);
+        else if (node.type() == pugi::node_cdata)
+            parts.emplace_back(node.value(), true);
+        return true;
+    }
+};
+
+// The text of bytes, or platform::Error when they are not well-formed XML as a strict reader sees them:
+// bytes that are invalid in their encoding, an undeclared entity, a second root element, text after the
+// root, ... An entity declaration is refused as well, since nothing is read from outside and no entity is
+// expanded.
+QString wellFormedText(QByteArrayView bytes)
+{
+    const auto [charset, skip] = detectEncoding(bytes);
+    const std::optional<QString> text = CodePage::decodeStrict(bytes.sliced(skip), charset.constData());
+    if (!text)
+        throw Error(
+            QStringLiteral("Not well-formed XML: bytes that are not %1").arg(QString::fromLatin1(charset)));
+
+    QXmlStreamReader reader(*text);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (!reader.entityDeclarations().isEmpty())
+                throw Error(QStringLiteral("Not well-formed XML: entity declarations are not read"));
             break;
-        case pugi::node_cdata:
-            parts.emplace_back(child.value(), true);
-            break;
-        case pugi::node_element:
-            collectText(child, parts);
-            break;
+        case QXmlStreamReader::EntityReference:
+            throw Error(
+                QStringLiteral("Not well-formed XML: entity '%1' is not declared").arg(reader.name()));
         default:
             break;
         }
     }
+    if (reader.hasError())
+        throw Error(QStringLiteral("Not well-formed XML: %1 at line %2")
+                        .arg(reader.errorString())
+                        .arg(reader.lineNumber()));
+    return *text;
 }
 
 // All text of element, white space trimmed from its ends as MSXML does; CDATA is never trimmed.
 std::string textContent(const pugi::xml_node& element)
 {
-    std::vector<std::pair<std::string_view, bool>> parts;
-    collectText(element, parts);
+    TextCollector collector;
+    pugi::xml_node node = element;
+    node.traverse(collector);
+    std::vector<std::pair<std::string_view, bool>>& parts = collector.parts;
     for (auto& [text, cdata] : parts) {
         if (cdata)
             break;
@@ -142,23 +193,10 @@ XmlDocument::~XmlDocument() = default;
 void XmlDocument::load(QByteArrayView bytes)
 {
     m_impl->doc.reset();
+    const QByteArray utf8 = wellFormedText(bytes).toUtf8();
     // Without parse_doctype the parser skips a DOCTYPE whole: no entity is declared, none expanded.
-    constexpr unsigned options = pugi::parse_default;
-    pugi::xml_parse_result result;
-    if (hasUnicodeSignature(bytes)) {
-        result = m_impl->doc.load_buffer(bytes.data(), static_cast<size_t>(bytes.size()), options,
-                                         pugi::encoding_auto);
-    } else {
-        const QByteArray declared = declaredEncoding(bytes);
-        if (declared.isEmpty() || declared == "UTF-8" || declared == "UTF8") {
-            result = m_impl->doc.load_buffer(bytes.data(), static_cast<size_t>(bytes.size()), options,
-                                             pugi::encoding_utf8);
-        } else {
-            const QByteArray utf8 = CodePage::decode(bytes, iconvName(declared).constData()).toUtf8();
-            result = m_impl->doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), options,
-                                             pugi::encoding_utf8);
-        }
-    }
+    const pugi::xml_parse_result result = m_impl->doc.load_buffer(
+        utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         m_impl->doc.reset();
         throw Error(QStringLiteral("Not well-formed XML: %1 at offset %2")

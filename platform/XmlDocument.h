@@ -8,8 +8,10 @@
 
 namespace platform {
 
-// An XML document read from a file or bytes, in the encoding that it declares (UTF-8 when none).
-// Nothing outside the bytes is ever read: a DOCTYPE is skipped and no external entity is fetched.
+// An XML document read from a file or bytes, in the encoding that it declares (UTF-8 when none; a
+// byte-order mark or UTF-16 and UTF-32 zero bytes first). Only well-formed XML is taken, read strictly.
+// Nothing outside the bytes is ever read and no entity is expanded: a DOCTYPE without entity declarations
+// is skipped, one with them refused. No depth of nesting exhausts the stack.
 class XmlDocument {
 public:
     XmlDocument();
@@ -18,7 +20,9 @@ public:
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // Parses bytes in place of the current document. Throws platform::Error when they are not
-    // well-formed XML or declare an encoding that can't be read; the document is then empty.
+    // well-formed XML (bytes invalid in their encoding, which are never replaced; an undeclared entity; a
+    // second root element or text after the root; ...), declare entities, or declare an encoding that
+    // can't be read; the document is then empty.
     void load(QByteArrayView bytes);
     // Reads and parses the file at path; throws platform::Error as load, or when it can't be read.
     void loadFile(const QString& path);

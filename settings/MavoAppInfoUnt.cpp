@@ -3,7 +3,6 @@
 #include "cipher/MavoDesUnt.h"
 #include "dblocation/DataBaseFileUnt.h"
 #include "platform/Application.h"
-#include "platform/DeploymentSettings.h"
 #include "platform/IniFile.h"
 #include "platform/VersionInfo.h"
 
@@ -27,14 +26,20 @@ const QString signHQ = QStringLiteral("HQ");
 QString ResolvedDataBaseFile;
 QString ResolvedHQDataBaseFile;
 
-QByteArray settingsKey()
-{
-    return platform::DeploymentSettings::current().settingsKey;
-}
-
 } // namespace
 
-TMavoAppInfo::TMavoAppInfo(QObject* aOwner) : QObject(aOwner)
+QString DecryptSettingsValue(const QString& aHexText, const platform::DeploymentSettings& aSettings)
+{
+    // Without the key nothing is deciphered: a value read under another key would pass for the real one.
+    if (aHexText.isEmpty())
+        return {};
+    return PowerDecryText(aHexText, aSettings.requireSettingsKey(), aSettings.codePage);
+}
+
+TMavoAppInfo::TMavoAppInfo(QObject* aOwner) : TMavoAppInfo(platform::DeploymentSettings::process(), aOwner) {}
+
+TMavoAppInfo::TMavoAppInfo(const platform::DeploymentSettings& aSettings, QObject* aOwner)
+    : QObject(aOwner), FSettings(aSettings)
 {
     FAppPath = platform::exeDir();
     FAppName = QFileInfo(platform::exeName()).fileName();
@@ -48,63 +53,68 @@ QString TMavoAppInfo::SettingsFile() const
     return FAppPath + QStringLiteral("system.ini");
 }
 
+TDataBaseFile TMavoAppInfo::Resolver() const
+{
+    return TDataBaseFile(FSettings);
+}
+
+platform::TIniFile TMavoAppInfo::SettingsIni() const
+{
+    return platform::TIniFile(SettingsFile(), FSettings.codePage);
+}
+
 int TMavoAppInfo::AutoBakDataBase() const
 {
-    return platform::TIniFile(SettingsFile()).ReadInteger(sectionDataBase, QStringLiteral("AutoBak"), 1);
+    return SettingsIni().ReadInteger(sectionDataBase, QStringLiteral("AutoBak"), 1);
 }
 
 void TMavoAppInfo::setAutoBakDataBase(int aValue)
 {
-    platform::TIniFile(SettingsFile()).WriteInteger(sectionDataBase, QStringLiteral("AutoBak"), aValue);
+    SettingsIni().WriteInteger(sectionDataBase, QStringLiteral("AutoBak"), aValue);
 }
 
 int TMavoAppInfo::AutoUpdate() const
 {
-    return platform::TIniFile(SettingsFile())
-        .ReadInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), 0);
+    return SettingsIni().ReadInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), 0);
 }
 
 void TMavoAppInfo::setAutoUpdate(int aValue)
 {
-    platform::TIniFile(SettingsFile())
-        .WriteInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), aValue);
+    SettingsIni().WriteInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), aValue);
 }
 
 QString TMavoAppInfo::ShopID() const
 {
-    const QString hex =
-        platform::TIniFile(SettingsFile()).ReadString(QStringLiteral("Shop"), QStringLiteral("ID"), {});
-    return PowerDecryText(hex, settingsKey());
+    const QString hex = SettingsIni().ReadString(QStringLiteral("Shop"), QStringLiteral("ID"), {});
+    return DecryptSettingsValue(hex, FSettings);
 }
 
 QString TMavoAppInfo::BakPath() const
 {
-    return platform::TIniFile(SettingsFile())
-        .ReadString(sectionDataBase, QStringLiteral("BakPath"), QStringLiteral("Bak"));
+    return SettingsIni().ReadString(sectionDataBase, QStringLiteral("BakPath"), QStringLiteral("Bak"));
 }
 
 QString TMavoAppInfo::BakPath1() const
 {
-    return platform::TIniFile(SettingsFile()).ReadString(sectionDataBase, QStringLiteral("BakPath1"), {});
+    return SettingsIni().ReadString(sectionDataBase, QStringLiteral("BakPath1"), {});
 }
 
 int TMavoAppInfo::MDIStyle() const
 {
-    return platform::TIniFile(SettingsFile()).ReadInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), 2);
+    return SettingsIni().ReadInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), 2);
 }
 
 void TMavoAppInfo::setMDIStyle(int aValue)
 {
-    platform::TIniFile(SettingsFile()).WriteInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), aValue);
+    SettingsIni().WriteInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), aValue);
 }
 
 QString TMavoAppInfo::DBUserName() const
 {
     const QString fallback = QStringLiteral("SYSDBA");
     try {
-        const QString hex =
-            platform::TIniFile(SettingsFile()).ReadString(sectionDataBase, QStringLiteral("UserName"), {});
-        return hex.isEmpty() ? fallback : PowerDecryText(hex, settingsKey());
+        const QString hex = SettingsIni().ReadString(sectionDataBase, QStringLiteral("UserName"), {});
+        return hex.isEmpty() ? fallback : DecryptSettingsValue(hex, FSettings);
     } catch (...) {
         return fallback;
     }
@@ -112,11 +122,10 @@ QString TMavoAppInfo::DBUserName() const
 
 QString TMavoAppInfo::DBPassword() const
 {
-    const QString fallback = platform::DeploymentSettings::current().defaultDbPassword;
+    const QString fallback = FSettings.defaultDbPassword;
     try {
-        const QString hex =
-            platform::TIniFile(SettingsFile()).ReadString(sectionDataBase, QStringLiteral("Password"), {});
-        return hex.isEmpty() ? fallback : PowerDecryText(hex, settingsKey());
+        const QString hex = SettingsIni().ReadString(sectionDataBase, QStringLiteral("Password"), {});
+        return hex.isEmpty() ? fallback : DecryptSettingsValue(hex, FSettings);
     } catch (...) {
         return fallback;
     }
@@ -124,14 +133,13 @@ QString TMavoAppInfo::DBPassword() const
 
 int TMavoAppInfo::DataBaseType() const
 {
-    return platform::TIniFile(SettingsFile()).ReadInteger(sectionDataBase, QStringLiteral("Type"), 0);
+    return SettingsIni().ReadInteger(sectionDataBase, QStringLiteral("Type"), 0);
 }
 
 QString TMavoAppInfo::DSUserName() const
 {
     try {
-        return platform::TIniFile(SettingsFile())
-            .ReadString(QStringLiteral("DataSnap"), QStringLiteral("UserName"), {});
+        return SettingsIni().ReadString(QStringLiteral("DataSnap"), QStringLiteral("UserName"), {});
     } catch (...) {
         return {};
     }
@@ -140,8 +148,7 @@ QString TMavoAppInfo::DSUserName() const
 QString TMavoAppInfo::DSPassword() const
 {
     try {
-        return platform::TIniFile(SettingsFile())
-            .ReadString(QStringLiteral("DataSnap"), QStringLiteral("Password"), {});
+        return SettingsIni().ReadString(QStringLiteral("DataSnap"), QStringLiteral("Password"), {});
     } catch (...) {
         return {};
     }
@@ -150,9 +157,8 @@ QString TMavoAppInfo::DSPassword() const
 QString TMavoAppInfo::ClientID() const
 {
     try {
-        const QString hex =
-            platform::TIniFile(SettingsFile()).ReadString(QStringLiteral("Client"), QStringLiteral("ID"), {});
-        return PowerDecryText(hex, settingsKey());
+        const QString hex = SettingsIni().ReadString(QStringLiteral("Client"), QStringLiteral("ID"), {});
+        return DecryptSettingsValue(hex, FSettings);
     } catch (...) {
         return {};
     }
@@ -160,7 +166,7 @@ QString TMavoAppInfo::ClientID() const
 
 void TMavoAppInfo::setClientID(const QString& aValue)
 {
-    platform::TIniFile(SettingsFile()).WriteString(QStringLiteral("Client"), QStringLiteral("ID"), aValue);
+    SettingsIni().WriteString(QStringLiteral("Client"), QStringLiteral("ID"), aValue);
 }
 
 QString TMavoAppInfo::DataBaseFile() const
@@ -170,7 +176,7 @@ QString TMavoAppInfo::DataBaseFile() const
 
 void TMavoAppInfo::setDataBaseFile(const QString& aValue)
 {
-    platform::TIniFile(SettingsFile()).WriteString(sectionDataBase, QStringLiteral("File"), aValue);
+    SettingsIni().WriteString(sectionDataBase, QStringLiteral("File"), aValue);
 }
 
 QString TMavoAppInfo::HQDataBaseFile() const
@@ -180,15 +186,13 @@ QString TMavoAppInfo::HQDataBaseFile() const
 
 QString TMavoAppInfo::ResolveDataBaseFileName(const QString& aSign, bool aIsUpdateRemoteIP)
 {
-    TDataBaseFile resolver;
-    return resolver.GetDataBaseFileName(SettingsFile(), aSign, aIsUpdateRemoteIP);
+    return Resolver().GetDataBaseFileName(SettingsFile(), aSign, aIsUpdateRemoteIP);
 }
 
 QString TMavoAppInfo::ResolveDataBaseFileNameNoMsgbox(const QString& aSign, bool aIsUpdateRemoteIP,
                                                       QString& oMessage)
 {
-    TDataBaseFile resolver;
-    return resolver.GetDataBaseFileNameNoMsgbox(SettingsFile(), aSign, aIsUpdateRemoteIP, oMessage);
+    return Resolver().GetDataBaseFileNameNoMsgbox(SettingsFile(), aSign, aIsUpdateRemoteIP, oMessage);
 }
 
 void TMavoAppInfo::SetDataBaseFileName(bool aIsUpdateRemoteIP)
@@ -208,32 +212,27 @@ void TMavoAppInfo::SetHQDataBaseFileName()
 
 bool TMavoAppInfo::GetCanConnectServer(const QString& aSign)
 {
-    TDataBaseFile resolver;
-    return resolver.GetCanConnectServer(SettingsFile(), aSign);
+    return Resolver().GetCanConnectServer(SettingsFile(), aSign);
 }
 
 bool TMavoAppInfo::GetCanConnectServerNoMsgbox(const QString& aSign, QString& oMessage)
 {
-    TDataBaseFile resolver;
-    return resolver.GetCanConnectServerNoMsgbox(SettingsFile(), aSign, oMessage);
+    return Resolver().GetCanConnectServerNoMsgbox(SettingsFile(), aSign, oMessage);
 }
 
 QString TMavoAppInfo::GetLocalInternetIP(const QString& aSign)
 {
-    TDataBaseFile resolver;
-    return resolver.GetLocalInternetIP(SettingsFile(), aSign);
+    return Resolver().GetLocalInternetIP(SettingsFile(), aSign);
 }
 
 QString TMavoAppInfo::GetLocalInternetIPNoMsgbox(const QString& aSign, QString& oMessage)
 {
-    TDataBaseFile resolver;
-    return resolver.GetLocalInternetIPNoMsgbox(SettingsFile(), aSign, oMessage);
+    return Resolver().GetLocalInternetIPNoMsgbox(SettingsFile(), aSign, oMessage);
 }
 
 void TMavoAppInfo::GetTransferDataBaseInfo(QString& oDBS, QString& oUser, QString& oPWD, QString& oServer)
 {
-    TDataBaseFile resolver;
-    resolver.GetTransferDataBaseInfo(SettingsFile(), oDBS, oUser, oPWD, oServer);
+    Resolver().GetTransferDataBaseInfo(SettingsFile(), oDBS, oUser, oPWD, oServer);
 }
 
 bool TMavoAppInfo::GetVersion(QString& oVersion)
@@ -248,13 +247,12 @@ bool TMavoAppInfo::GetVersion(QString& oVersion)
 
 QString TMavoAppInfo::GetAutoUpLoadTime()
 {
-    return platform::TIniFile(SettingsFile())
-        .ReadString(QStringLiteral("HQ"), QStringLiteral("AutoUpLoadTime"), {});
+    return SettingsIni().ReadString(QStringLiteral("HQ"), QStringLiteral("AutoUpLoadTime"), {});
 }
 
 void TMavoAppInfo::SetApplicationDefaultFont()
 {
-    const platform::TIniFile ini(SettingsFile());
+    const platform::TIniFile ini = SettingsIni();
     const int size = ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("FontSize"), 10);
     const QString name =
         ini.ReadString(QStringLiteral("Font"), QStringLiteral("FontName"), QStringLiteral("宋体"));

@@ -1,21 +1,35 @@
 #pragma once
 
+#include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
 
 #include <QObject>
 #include <QString>
 
+class TDataBaseFile;
+
 // Shows a modal message box owned by the active window, with the Windows style bits flags
 // (platform::MB_ICONINFORMATION, ...); returns the identifier of the button pressed (platform::IDOK, ...).
 int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
+
+// The plain text of a ciphered settings value aHexText: deciphered under the settings key through the ANSI
+// code page of aSettings; empty text for an empty value. Throws platform::Error naming the missing setting
+// when aSettings has no key, and the cipher's error for a value that isn't hexadecimal.
+QString DecryptSettingsValue(const QString& aHexText, const platform::DeploymentSettings& aSettings);
 
 // The settings component: the shared library's settings in system.ini beside the executable. Every property
 // reads or writes the file anew; an owner frees the component with itself.
 class TMavoAppInfo : public QObject {
     Q_OBJECT
 public:
-    // Takes the executable's folder and name; aOwner, when given, frees the component.
+    // Takes the executable's folder and name, and the process's deployment settings
+    // (DeploymentSettings::process(), which throws for a malformed quandel.conf); aOwner, when given, frees
+    // the component.
     explicit TMavoAppInfo(QObject* aOwner = nullptr);
+    // The same with the deployment settings aSettings: their key, code page and default password here, and
+    // in every resolver that the component makes.
+    explicit TMavoAppInfo(const platform::DeploymentSettings& aSettings, QObject* aOwner = nullptr);
     ~TMavoAppInfo() override;
 
     // The executable's folder, ending in the path separator.
@@ -31,7 +45,8 @@ public:
     int AutoUpdate() const;
     // Stores it; throws platform::Error when the write is refused.
     void setAutoUpdate(int aValue);
-    // "Shop" / "ID" deciphered, default empty; throws the cipher's error for a value that isn't hexadecimal.
+    // "Shop" / "ID" deciphered, default empty; throws the cipher's error for a value that isn't hexadecimal,
+    // and platform::Error naming the setting when no settings key is configured.
     QString ShopID() const;
     // "DataBase" / "BakPath", default "Bak".
     QString BakPath() const;
@@ -41,7 +56,8 @@ public:
     int MDIStyle() const;
     // Stores it; throws platform::Error when the write is refused.
     void setMDIStyle(int aValue);
-    // "DataBase" / "UserName" deciphered; "SYSDBA" when empty or on any error. Never throws.
+    // "DataBase" / "UserName" deciphered; "SYSDBA" when empty or on any error (no settings key included).
+    // Never throws.
     QString DBUserName() const;
     // "DataBase" / "Password" deciphered; the deployment's default password when empty or on any error.
     QString DBPassword() const;
@@ -85,7 +101,7 @@ public:
     QString GetLocalInternetIPNoMsgbox(const QString& aSign, QString& oMessage);
 
     // The transfer database's name, user, password and server host, deciphered from "Transfer"; throws the
-    // cipher's error for a value that isn't hexadecimal, the values before it filled.
+    // cipher's error for a value that isn't hexadecimal (or the missing key's), the values before it filled.
     void GetTransferDataBaseInfo(QString& oDBS, QString& oUser, QString& oPWD, QString& oServer);
     // The running executable's file version "a.b.c.d"; false and empty text when it has none. Never throws.
     bool GetVersion(QString& oVersion);
@@ -98,11 +114,17 @@ public:
 private:
     // system.ini beside the executable; every accessor, "System.ini" ones included, reaches this one file.
     QString SettingsFile() const;
+    // The profile file on SettingsFile(), in the deployment's code page.
+    platform::TIniFile SettingsIni() const;
     // The resolver's location of aSign; what it throws reaches the caller.
     QString ResolveDataBaseFileName(const QString& aSign, bool aIsUpdateRemoteIP);
     // As ResolveDataBaseFileName through the resolver's twin, which fills oMessage.
     QString ResolveDataBaseFileNameNoMsgbox(const QString& aSign, bool aIsUpdateRemoteIP, QString& oMessage);
 
+    // A resolver with this component's deployment settings.
+    TDataBaseFile Resolver() const;
+
     QString FAppPath;
     QString FAppName;
+    platform::DeploymentSettings FSettings;
 };

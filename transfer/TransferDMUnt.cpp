@@ -8,8 +8,11 @@
 
 #include <exception>
 
-TTransferDM::TTransferDM(QObject* aOwner)
-    : QObject(aOwner), scnnMain(new platform::SqlConnection(this)), sdsExec(new platform::SqlDataSet(this))
+TTransferDM::TTransferDM(QObject* aOwner) : TTransferDM(platform::DeploymentSettings::process(), aOwner) {}
+
+TTransferDM::TTransferDM(const platform::DeploymentSettings& aSettings, QObject* aOwner)
+    : QObject(aOwner), scnnMain(new platform::SqlConnection(aSettings, this)),
+      sdsExec(new platform::SqlDataSet(this)), FSettings(aSettings)
 {
     sdsExec->setConnection(scnnMain);
     // As with a data module's OnCreate: the error is reported and the module still comes into being.
@@ -35,7 +38,7 @@ void TTransferDM::DataModuleCreate()
     QString pwd;
     QString server;
     {
-        TMavoAppInfo appInfo;
+        TMavoAppInfo appInfo(FSettings);
         appInfo.GetTransferDataBaseInfo(dbs, user, pwd, server);
     }
 

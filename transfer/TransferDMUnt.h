@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DeploymentSettings.h"
+
 #include <QObject>
 
 namespace platform {
@@ -13,9 +15,13 @@ class SqlDataSet;
 class TTransferDM : public QObject {
     Q_OBJECT
 public:
-    // Builds the components and runs DataModuleCreate; an error there goes to the application's error
-    // report and the module is made all the same. aOwner, when given, frees the module with itself.
+    // Builds the components and runs DataModuleCreate with the process's deployment settings
+    // (DeploymentSettings::process(), which throws for a malformed quandel.conf); an error in
+    // DataModuleCreate goes to the application's error report and the module is made all the same. aOwner,
+    // when given, frees the module with itself.
     explicit TTransferDM(QObject* aOwner = nullptr);
+    // The same with aSettings: the settings key, the "MSSQL" driver and the time-outs of the connection.
+    explicit TTransferDM(const platform::DeploymentSettings& aSettings, QObject* aOwner = nullptr);
     // Runs DataModuleDestroy; the components go with the module.
     ~TTransferDM() override;
 
@@ -34,4 +40,6 @@ public:
 private:
     // Points every data set of the module at scnnMain.
     void AttachDataSets();
+
+    platform::DeploymentSettings FSettings;
 };

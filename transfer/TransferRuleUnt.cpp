@@ -9,6 +9,11 @@
 
 TTransferRule::TTransferRule() : TransferDM(std::make_unique<TTransferDM>()) {}
 
+TTransferRule::TTransferRule(const platform::DeploymentSettings& aSettings)
+    : TransferDM(std::make_unique<TTransferDM>(aSettings))
+{
+}
+
 TTransferRule::~TTransferRule() = default;
 
 bool TTransferRule::UpdateIP(const QString& aClientID, const QString& aPassword, const QString& aIP,

@@ -1,6 +1,5 @@
 #include "app/ScriptGenerator.h"
 #include "app/ScriptFile.h"
-#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
 #include <QFile>
@@ -206,9 +205,7 @@ void ScriptGeneratorTest::encoding()
     QFETCH(int, codePage);
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    platform::DeploymentSettingsGuard guard;
-    platform::DeploymentSettings::current().codePage = codePage;
-    QCOMPARE(ScriptFile::encode(text), bytes);
+    QCOMPARE(ScriptFile::encode(text, codePage), bytes);
 }
 
 QTEST_APPLESS_MAIN(ScriptGeneratorTest)

@@ -2,7 +2,6 @@
 
 #include "cipher/MavoDesUnt.h"
 #include "platform/CodePage.h"
-#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 #include "tests/support/ErrorOf.h"
 
@@ -190,23 +189,23 @@ TEST(HexTextToInt, DigitsOfEitherCase)
 
 TEST(PowerDecryText, RoundTripsGbkTextThroughTheAnsiCodePage)
 {
-    platform::DeploymentSettingsGuard guard;
-    platform::DeploymentSettings::current().codePage = 936;
     const QString text = QStringLiteral("张三：密码Ab1");
     const QByteArray key("k\xE9y01", 5);
 
     TPowerDes des;
-    const QByteArray hex = des.PowerEncry(platform::CodePage::toAnsi(text), key);
+    const QByteArray hex = des.PowerEncry(platform::CodePage::encode(text, 936), key);
     // The cipher runs on the GBK bytes of the text.
     EXPECT_EQ(des.PowerDecry(hex, key).toHex(), QByteArray("\xD5\xC5\xC8\xFD\xA3\xBA\xC3\xDC\xC2\xEB"
                                                            "Ab1")
                                                     .toHex());
-    EXPECT_EQ(PowerDecryText(QString::fromLatin1(hex), key), text);
-    EXPECT_EQ(PowerDecryText(QString::fromLatin1(hex).toLower(), key), text);
-    EXPECT_EQ(PowerDecryText(QString(), key), QString());
+    EXPECT_EQ(PowerDecryText(QString::fromLatin1(hex), key, 936), text);
+    EXPECT_EQ(PowerDecryText(QString::fromLatin1(hex).toLower(), key, 936), text);
+    EXPECT_EQ(PowerDecryText(QString(), key, 936), QString());
 
-    EXPECT_EQ(errorOf([&] { PowerDecryText(QStringLiteral("中文") + QString::fromLatin1(hex), key); }),
+    EXPECT_EQ(errorOf([&] { PowerDecryText(QStringLiteral("中文") + QString::fromLatin1(hex), key, 936); }),
               kNotHex);
+    // The same bytes read in a UTF-8 deployment are not the text: the code page is the caller's.
+    EXPECT_NE(PowerDecryText(QString::fromLatin1(hex), key, 65001), text);
 }
 
 // Each thread has its own subkey table, so operations on two threads under different keys never

@@ -117,6 +117,8 @@ private slots:
     void resolution();
     void malformedCipheredValues_data();
     void malformedCipheredValues();
+    void withoutAKeyNothingIsDeciphered_data();
+    void withoutAKeyNothingIsDeciphered();
     void unreachableTransferDatabase();
     void badTransferValueGoesToTheSetUpReport();
     void connectionCheck_data();
@@ -146,7 +148,7 @@ private:
 
     std::unique_ptr<testsupport::PostgresCluster> m_pg;
     std::unique_ptr<HttpTestServer> m_http;
-    std::unique_ptr<platform::DeploymentSettingsGuard> m_settings;
+    platform::DeploymentSettings m_settings = platform::DeploymentSettings::defaults();
     std::unique_ptr<testsupport::ExeDir> m_exeDir;
     std::unique_ptr<testsupport::TestDialogs> m_dialogs;
     std::unique_ptr<testsupport::RefusingPort> m_refusing;
@@ -160,26 +162,23 @@ void DataBaseLocationTest::initTestCase()
         QFAIL(e.what());
     }
     m_http = std::make_unique<HttpTestServer>();
-    m_settings = std::make_unique<platform::DeploymentSettingsGuard>();
-    auto& settings = platform::DeploymentSettings::current();
-    settings.codePage = 936;
-    settings.settingsKey = kSettingsKey;
-    settings.networkTestSite = kTestSite;
-    m_pg->pointMssqlAt(settings);
+    m_settings.codePage = 936;
+    m_settings.settingsKey = kSettingsKey;
+    m_settings.networkTestSite = kTestSite;
+    m_pg->pointMssqlAt(m_settings);
     m_exeDir = std::make_unique<testsupport::ExeDir>();
 }
 
 void DataBaseLocationTest::cleanupTestCase()
 {
     m_exeDir.reset();
-    m_settings.reset();
     m_http.reset();
     m_pg.reset();
 }
 
 void DataBaseLocationTest::init()
 {
-    m_pg->pointMssqlAt(platform::DeploymentSettings::current());
+    m_pg->pointMssqlAt(m_settings);
     m_refusing.reset();
     m_http->clearRequests();
     m_dialogs = std::make_unique<testsupport::TestDialogs>();
@@ -203,7 +202,7 @@ void DataBaseLocationTest::writeIni(const IniOptions& o)
         QByteArray text = QByteArray("[") + name + "]\r\n";
         if (!o.type.isEmpty())
             text += "Type=" + o.type + "\r\n";
-        text += QByteArray("File=") + file + "\r\nFile1=" + platform::CodePage::toAnsi(file1) + "\r\n";
+        text += QByteArray("File=") + file + "\r\nFile1=" + platform::CodePage::encode(file1, 936) + "\r\n";
         text += "ID=" + value(QStringLiteral("ID"), id) + "\r\nPWD=" + value(QStringLiteral("PWD"), pwd) +
                 "\r\nPath=" + value(QStringLiteral("Path"), path) +
                 "\r\nPath1=" + value(QStringLiteral("Path1"), path1) + "\r\n";
@@ -258,7 +257,7 @@ void DataBaseLocationTest::fillClients(Clients clients)
     m_pg->psql(sql);
     if (clients == Clients::Unreachable) {
         m_refusing = std::make_unique<testsupport::RefusingPort>();
-        platform::DeploymentSettings::current().mssqlPort = m_refusing->port();
+        m_settings.mssqlPort = m_refusing->port();
     }
 }
 
@@ -292,7 +291,7 @@ void DataBaseLocationTest::presetResolvedNames()
 {
     m_exeDir->write(QStringLiteral("system.ini"),
                     "[DataBase]\r\nFile=before.fdb\r\n[HQ]\r\nFile=hq-before.fdb\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     info.SetDataBaseFileName(true);
     info.SetHQDataBaseFileName();
     QCOMPARE(info.DataBaseFile(), QStringLiteral("before.fdb"));
@@ -441,7 +440,7 @@ void DataBaseLocationTest::resolution()
     QString resolved;
     QString reported = QStringLiteral("stale");
     {
-        TMavoAppInfo info;
+        TMavoAppInfo info(m_settings);
         const QString iniFile = info.AppPath() + QStringLiteral("system.ini");
         switch (call) {
         case Call::DataBase:
@@ -457,10 +456,11 @@ void DataBaseLocationTest::resolution()
             resolved = info.HQDataBaseFile();
             break;
         case Call::HQResolver:
-            resolved = TDataBaseFile().GetDataBaseFileName(iniFile, QStringLiteral("HQ"), publish);
+            resolved = TDataBaseFile(m_settings).GetDataBaseFileName(iniFile, QStringLiteral("HQ"), publish);
             break;
         case Call::LowerCase:
-            resolved = TDataBaseFile().GetDataBaseFileName(iniFile, QStringLiteral("database"), publish);
+            resolved =
+                TDataBaseFile(m_settings).GetDataBaseFileName(iniFile, QStringLiteral("database"), publish);
             break;
         }
     }
@@ -525,7 +525,7 @@ void DataBaseLocationTest::malformedCipheredValues()
     fillClients(Clients::Known);
     m_dialogs->setNextInput(kTyped);
 
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QString reported = QStringLiteral("stale");
     const std::optional<QString> error = errorOf([&] {
         if (call == Call::DataBase)
@@ -556,6 +556,69 @@ void DataBaseLocationTest::malformedCipheredValues()
     QCOMPARE(clients(), kClientsBefore);
 }
 
+void DataBaseLocationTest::withoutAKeyNothingIsDeciphered_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QString>("name"); // empty: the missing key's error, the kept name unchanged
+
+    QTest::newRow("0 needs no key") << QByteArray("0") << Call::DataBase << "local.fdb";
+    QTest::newRow("0 HQ needs no key") << QByteArray("0") << Call::HQ << "hq-local.fdb";
+    QTest::newRow("1") << QByteArray("1") << Call::DataBase << "";
+    QTest::newRow("2, twin") << QByteArray("2") << Call::DataBaseTwin << "";
+    QTest::newRow("4 HQ") << QByteArray("4") << Call::HQ << "";
+}
+
+void DataBaseLocationTest::withoutAKeyNothingIsDeciphered()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(Call, call);
+    QFETCH(QString, name);
+    presetResolvedNames();
+    IniOptions options;
+    options.type = type;
+    writeIni(options);
+    serve(Web::Up);
+    fillClients(Clients::Known);
+    platform::DeploymentSettings settings = m_settings;
+    settings.settingsKey.clear();
+
+    TMavoAppInfo info(settings);
+    QString reported = QStringLiteral("stale");
+    const std::optional<QString> error = errorOf([&] {
+        if (call == Call::DataBase)
+            info.SetDataBaseFileName(true);
+        else if (call == Call::DataBaseTwin)
+            info.SetDataBaseFileNameNoMsgbox(true, reported);
+        else
+            info.SetHQDataBaseFileName();
+    });
+    const QString kept = call == Call::HQ ? info.HQDataBaseFile() : info.DataBaseFile();
+    if (name.isEmpty()) {
+        QVERIFY(error.has_value());
+        QVERIFY2(error->contains(QStringLiteral("quandel.conf")) && error->contains(QStringLiteral("Key")),
+                 qPrintable(*error));
+        QCOMPARE(kept, call == Call::HQ ? QStringLiteral("hq-before.fdb") : QStringLiteral("before.fdb"));
+    } else {
+        QCOMPARE(error, std::nullopt);
+        QCOMPARE(kept, name);
+    }
+    // Nothing deciphered under a wrong key was sent anywhere.
+    QCOMPARE(targets(), QByteArrayList());
+    QCOMPARE(m_dialogs->messages.size(), 0);
+    QCOMPARE(m_dialogs->prompts.size(), 0);
+    QCOMPARE(clients(), kClientsBefore);
+
+    // The connection check reads the "Transfer" values: without a key it stops the same way.
+    options.type = "5";
+    writeIni(options);
+    const std::optional<QString> checkError =
+        errorOf([&] { info.GetCanConnectServerNoMsgbox(QStringLiteral("DataBase"), reported); });
+    QVERIFY(checkError.has_value());
+    QVERIFY2(checkError->contains(QStringLiteral("Key")), qPrintable(*checkError));
+    QCOMPARE(targets(), QByteArrayList());
+}
+
 void DataBaseLocationTest::unreachableTransferDatabase()
 {
     // Type 4 with nothing to be had anywhere and no "File1": "File".
@@ -566,7 +629,7 @@ void DataBaseLocationTest::unreachableTransferDatabase()
     serve(Web::Up);
     fillClients(Clients::Unreachable);
     m_dialogs->setNextInput(std::nullopt);
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     info.SetDataBaseFileName(true);
     QCOMPARE(info.DataBaseFile(), QStringLiteral("local.fdb"));
     QCOMPARE(m_dialogs->prompts.size(), 1);
@@ -599,7 +662,7 @@ void DataBaseLocationTest::badTransferValueGoesToTheSetUpReport()
     writeIni(options);
     fillClients(Clients::Known);
     m_dialogs->setNextInput(kTyped);
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     info.SetDataBaseFileName(true);
     QCOMPARE(info.DataBaseFile(), kTyped + QStringLiteral("shop.fdb"));
     QCOMPARE(m_dialogs->messages.size(), 1);
@@ -660,7 +723,7 @@ void DataBaseLocationTest::connectionCheck()
     writeIni(options);
     serve(web);
 
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QString reported = QStringLiteral("stale");
     QCOMPARE(twin ? info.GetCanConnectServerNoMsgbox(sign, reported) : info.GetCanConnectServer(sign),
              reachable);
@@ -705,7 +768,7 @@ void DataBaseLocationTest::connectionCheckWithDamagedValues()
     writeIni(options);
     serve(Web::Down);
 
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QString reported = QStringLiteral("stale");
     const std::optional<QString> error =
         errorOf([&] { info.GetCanConnectServerNoMsgbox(QStringLiteral("DataBase"), reported); });
@@ -752,7 +815,7 @@ void DataBaseLocationTest::ownAddress()
     writeIni(options);
     serve(web);
 
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QString reported = QStringLiteral("stale");
     QCOMPARE(twin ? info.GetLocalInternetIPNoMsgbox(sign, reported) : info.GetLocalInternetIP(sign), address);
     QCOMPARE(targets(), requests);

@@ -1,5 +1,6 @@
 // Runs the lookup client in a process of its own, so a test can give it limits (a file-size limit)
-// that would hurt the test process. Usage: SetInternetChild <base address>
+// that would hurt the test process. Usage: SetInternetChild <base address>. The client takes the process's
+// deployment settings, as a host program's would.
 // Prints four lines: the download's result and message, then the lookup's result and message.
 #include "dblocation/SetInternetFrm.h"
 

@@ -75,19 +75,15 @@ class SetInternetFrmTest : public QObject {
 private slots:
     void init()
     {
-        m_settings.emplace();
-        platform::DeploymentSettings::current().codePage = 936;
-        platform::DeploymentSettings::current().networkTestSite = kTestSite;
+        m_settings = platform::DeploymentSettings::defaults();
+        m_settings.codePage = 936;
+        m_settings.networkTestSite = kTestSite;
         m_dialogs.emplace();
         QFile::remove(QStringLiteral("123.XML"));
         QDir().rmdir(QStringLiteral("123.XML"));
         QFile::remove(QStringLiteral("fetched.xml"));
     }
-    void cleanup()
-    {
-        m_dialogs.reset();
-        m_settings.reset();
-    }
+    void cleanup() { m_dialogs.reset(); }
 
     void statusTextAtCreation()
     {
@@ -160,7 +156,7 @@ private slots:
 
         HttpTestServer server;
         server.setDefaultReply(ok(addressReply("61.144.10.2")));
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QString message;
         run(form, op, false, server.url(slash), message, id, pwd, file);
 
@@ -195,6 +191,20 @@ private slots:
             << Op::OwnAddress << QByteArray("<HTML><BODY>61.144.10.2</BODY></HTML>") << "";
         QTest::newRow("no body element") << Op::Lookup << QByteArray("<html><head/></html>") << "";
         QTest::newRow("empty reply") << Op::Lookup << QByteArray() << "";
+        // Not well-formed: no address, rather than garbage that the resolver would join to "File1".
+        QTest::newRow("GBK bytes without a declaration")
+            << Op::Lookup << QByteArray("<html><body>\xB7\xFE\xCE\xF1\xC6\xF7</body></html>") << "";
+        QTest::newRow("undeclared entity") << Op::OwnAddress << addressReply("1.2.3.4&nbsp;") << "";
+        QTest::newRow("two root elements")
+            << Op::Lookup << addressReply("1.2.3.4") + addressReply("5.6.7.8") << "";
+        QTest::newRow("text after the root") << Op::Lookup << addressReply("1.2.3.4") + "trailing"
+                                             << "";
+        // Found by fuzzing: this reply overflowed the stack.
+        QTest::newRow("70,000 nested elements")
+            << Op::Lookup
+            << "<html><body>" + QByteArray("<b>").repeated(70000) + "1.2.3.4" +
+                   QByteArray("</b>").repeated(70000) + "</body></html>"
+            << "1.2.3.4";
     }
     void lookupReadsTheBody()
     {
@@ -204,7 +214,7 @@ private slots:
 
         HttpTestServer server;
         server.setDefaultReply(ok(body));
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QString message = QStringLiteral("stale");
         QCOMPARE(run(form, op, true, server.url(), message), address);
         QCOMPARE(message, QString());
@@ -224,7 +234,7 @@ private slots:
                                        "\"><!ENTITY file SYSTEM \"file:///etc/passwd\">]>"
                                        "<html><body>&xxe;&file;</body></html>"));
         server.setReply("/evil.dtd", ok("<!ENTITY leak \"leaked\">"));
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         const QString address = form.GetInternetIP(QStringLiteral("1"), QStringLiteral("2"), server.url());
         QVERIFY2(!address.contains(QStringLiteral("root")) && !address.contains(QStringLiteral("leaked")),
                  qPrintable(address));
@@ -244,7 +254,7 @@ private slots:
         QFETCH(QByteArray, body);
         HttpTestServer server;
         server.setDefaultReply(ok(body));
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QVERIFY(form.SetInternetIP(QStringLiteral("1001"), QStringLiteral("pw"), server.url(),
                                    QStringLiteral("File1")));
         QCOMPARE(m_dialogs->messages.size(), 0);
@@ -276,12 +286,12 @@ private slots:
             server.setDefaultReply({302, {}, {{"Location", server.url("/moved").toUtf8()}}, 0ms});
         else if (failure == QLatin1String("time-out"))
             server.setDefaultReply({200, addressReply("61.144.10.2"), {}, 60s});
-        platform::DeploymentSettings::current().httpTimeoutMs = 300;
+        m_settings.httpTimeoutMs = 300;
         const QString base = server.url();
         if (failure == QLatin1String("refused"))
             server.stop();
 
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         for (Op op : {Op::Fetch, Op::Lookup, Op::OwnAddress, Op::Publish}) {
             m_dialogs->messages.clear();
             QString message = QStringLiteral("stale");
@@ -312,7 +322,7 @@ private slots:
 
         HttpTestServer server;
         server.setDefaultReply({404, {}, {}, 0ms});
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QString message;
         QVERIFY(!form.SetInternetIPNoMsgbox(QStringLiteral("1"), QStringLiteral("2"), server.url(),
                                             QStringLiteral("3"), message));
@@ -329,7 +339,7 @@ private slots:
 
         HttpTestServer server;
         server.setDefaultReply({500, {}, {}, 0ms});
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QString message;
         QCOMPARE(form.GetInternetIPNoMsgbox(QStringLiteral("1"), QStringLiteral("2"), server.url(), message),
                  QString());
@@ -355,7 +365,7 @@ private slots:
 
         HttpTestServer server;
         server.setDefaultReply(ok(addressReply("61.144.10.2")));
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QString message;
         QCOMPARE(run(form, op, twin, server.url(), message), failedResult(op));
         QCOMPARE(server.requests().size(), 1);
@@ -418,7 +428,7 @@ private slots:
 
         HttpTestServer server;
         server.setReply("/fetch.asp", ok(body));
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QString message = QStringLiteral("stale");
         QVERIFY(form.GetHttpFileNoMsgbox(QStringLiteral("fetched.xml"), server.url("/fetch.asp"), message));
         QCOMPARE(message, QString());
@@ -444,7 +454,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(bool, twin);
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QString message = QStringLiteral("stale");
         if (twin) {
             QVERIFY_THROWS_EXCEPTION(platform::Abort,
@@ -466,7 +476,7 @@ private slots:
     {
         HttpTestServer server;
         server.setDefaultReply(ok("x"));
-        TSetInternetForm form;
+        TSetInternetForm form(m_settings);
         QString message;
         QVERIFY(form.GetHttpFileNoMsgbox(QStringLiteral("fetched.xml"), server.url("/fetch.asp "), message));
         QCOMPARE(server.requests().value(0).target, QByteArray("/fetch.asp%20"));
@@ -474,7 +484,7 @@ private slots:
     }
 
 private:
-    std::optional<platform::DeploymentSettingsGuard> m_settings;
+    platform::DeploymentSettings m_settings = platform::DeploymentSettings::defaults();
     std::optional<testsupport::TestDialogs> m_dialogs;
 };
 

@@ -14,6 +14,9 @@ private slots:
     void encodeInPieces_data() { convert_data(); }
     void encodeInPieces();
     void unknownCodePageIsAnError();
+    void decodeStrict_data();
+    void decodeStrict();
+    void supportedCodePages();
 };
 
 void CodePageTest::convert_data()
@@ -70,6 +73,46 @@ void CodePageTest::unknownCodePageIsAnError()
     // A byte sequence the code page doesn't define reads as "?", the rest as it is.
     QCOMPARE(decode("a\xffz", 936), QStringLiteral("a?z"));
     QCOMPARE(decode("a\x81", 936), QStringLiteral("a?")); // cut off after a lead byte
+}
+
+void CodePageTest::decodeStrict_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("GBK") << QByteArray("CP936") << QByteArray("\xd5\xc5\xc8\xfd") << true << "张三";
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("\xe5\xbc\xa0") << true << "张";
+    QTest::newRow("empty") << QByteArray("UTF-8") << QByteArray() << true << "";
+    QTest::newRow("GBK bytes read as UTF-8")
+        << QByteArray("UTF-8") << QByteArray("1.2\xd5\xc5") << false << "";
+    QTest::newRow("UTF-8 cut off") << QByteArray("UTF-8") << QByteArray("a\xe5\xbc") << false << "";
+    QTest::newRow("UTF-8 overlong") << QByteArray("UTF-8") << QByteArray("\xc0\xaf") << false << "";
+    QTest::newRow("UTF-8 surrogate") << QByteArray("UTF-8") << QByteArray("\xed\xa0\x80") << false << "";
+    QTest::newRow("GBK lead byte at the end") << QByteArray("CP936") << QByteArray("a\x81") << false << "";
+    QTest::newRow("UTF-16 LE odd length") << QByteArray("UTF-16LE") << QByteArray("a\0b") << false << "";
+}
+
+void CodePageTest::decodeStrict()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QFETCH(QString, text);
+    const std::optional<QString> got = platform::CodePage::decodeStrict(bytes, charset.constData());
+    QCOMPARE(got.has_value(), valid);
+    if (valid)
+        QCOMPARE(*got, text);
+}
+
+void CodePageTest::supportedCodePages()
+{
+    QVERIFY(platform::CodePage::isSupported(936));
+    QVERIFY(platform::CodePage::isSupported(65001));
+    QVERIFY(platform::CodePage::isSupported(1252));
+    QVERIFY(!platform::CodePage::isSupported(99999));
+    QVERIFY(!platform::CodePage::isSupported(0));
+    QVERIFY(!platform::CodePage::isSupported(-936));
 }
 
 QTEST_APPLESS_MAIN(CodePageTest)

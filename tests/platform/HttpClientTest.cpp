@@ -3,7 +3,6 @@
 #include "platform/Error.h"
 #include "tests/support/HttpTestServer.h"
 
-#include <optional>
 #include <QtTest>
 
 using testsupport::HttpTestServer;
@@ -46,41 +45,43 @@ class HttpClientTest : public QObject {
 private slots:
     void init()
     {
-        m_settings.emplace();
-        platform::DeploymentSettings::current().codePage = 936;
+        m_settings = platform::DeploymentSettings::defaults();
+        m_settings.codePage = 936;
     }
-    void cleanup() { m_settings.reset(); }
 
     void requestTarget_data()
     {
         QTest::addColumn<QString>("rest");
         QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<int>("codePage");
+        const auto row = [](const char* name, const QString& rest, const QByteArray& target,
+                            int codePage = 936) { QTest::newRow(name) << rest << target << codePage; };
 
-        QTest::newRow("plain") << "/get.asp?ClientID=1001&Password=pw"
-                               << QByteArray("/get.asp?ClientID=1001&Password=pw");
-        QTest::newRow("ampersand and equals as they are")
-            << "/get.asp?ClientID=a&b=c&Password=x=y" << QByteArray("/get.asp?ClientID=a&b=c&Password=x=y");
-        QTest::newRow("blank") << "/get.asp?ClientID=shop 1" << QByteArray("/get.asp?ClientID=shop%201");
-        QTest::newRow("hash") << "/get.asp?Password=p#1" << QByteArray("/get.asp?Password=p%231");
-        QTest::newRow("percent") << "/get.asp?Password=100%25" << QByteArray("/get.asp?Password=100%2525");
-        QTest::newRow("control characters")
-            << "/get.asp?ClientID=a\tb\r\nc\x7f" << QByteArray("/get.asp?ClientID=a%09b%0D%0Ac%7F");
-        QTest::newRow("non-ASCII in the ANSI code page")
-            << QStringLiteral("/get.asp?ClientID=张三") << QByteArray("/get.asp?ClientID=%D5%C5%C8%FD");
-        QTest::newRow("outside the code page")
-            << QStringLiteral("/x?a=\U0001F600b") << QByteArray("/x?a=%3Fb");
-        QTest::newRow("doubled slash kept") << "//GetIP.asp" << QByteArray("//GetIP.asp");
-        QTest::newRow("dot segments kept") << "/a/../b/./c" << QByteArray("/a/../b/./c");
-        QTest::newRow("other punctuation as it is")
-            << "/p?a=1;b=2+3,c=$@!*'()~|" << QByteArray("/p?a=1;b=2+3,c=$@!*'()~|");
+        row("plain", "/get.asp?ClientID=1001&Password=pw", "/get.asp?ClientID=1001&Password=pw");
+        row("ampersand and equals as they are", "/get.asp?ClientID=a&b=c&Password=x=y",
+            "/get.asp?ClientID=a&b=c&Password=x=y");
+        row("blank", "/get.asp?ClientID=shop 1", "/get.asp?ClientID=shop%201");
+        row("hash", "/get.asp?Password=p#1", "/get.asp?Password=p%231");
+        row("percent", "/get.asp?Password=100%25", "/get.asp?Password=100%2525");
+        row("control characters", "/get.asp?ClientID=a\tb\r\nc\x7f", "/get.asp?ClientID=a%09b%0D%0Ac%7F");
+        row("non-ASCII in the ANSI code page", QStringLiteral("/get.asp?ClientID=张三"),
+            "/get.asp?ClientID=%D5%C5%C8%FD");
+        row("non-ASCII in a UTF-8 deployment", QStringLiteral("/get.asp?ClientID=张三"),
+            "/get.asp?ClientID=%E5%BC%A0%E4%B8%89", 65001);
+        row("outside the code page", QStringLiteral("/x?a=\U0001F600b"), "/x?a=%3Fb");
+        row("doubled slash kept", "//GetIP.asp", "//GetIP.asp");
+        row("dot segments kept", "/a/../b/./c", "/a/../b/./c");
+        row("other punctuation as it is", "/p?a=1;b=2+3,c=$@!*'()~|", "/p?a=1;b=2+3,c=$@!*'()~|");
     }
     void requestTarget()
     {
         QFETCH(QString, rest);
         QFETCH(QByteArray, target);
+        QFETCH(int, codePage);
+        m_settings.codePage = codePage;
         HttpTestServer server;
         server.setDefaultReply(ok("x"));
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         QCOMPARE(client.get(server.url(rest)), QByteArray("x"));
         const auto requests = server.requests();
         QCOMPARE(requests.size(), 1);
@@ -91,7 +92,7 @@ private slots:
     {
         HttpTestServer server;
         server.setDefaultReply(ok("x"));
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         client.get(server.url("/GetIP.asp"));
         const HttpTestServer::Request req = server.requests().value(0);
         QCOMPARE(req.method, QByteArray("GET"));
@@ -111,12 +112,12 @@ private slots:
         server.setReply("/login", {200, "in", {{"Set-Cookie", "session=abc123; Path=/"}}, 0ms});
         server.setDefaultReply(ok("x"));
 
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         client.get(server.url("/login"));
         client.get(server.url("/get.asp"));
         QCOMPARE(server.requests().value(1).header("Cookie"), QByteArray("session=abc123"));
 
-        platform::HttpClient other;
+        platform::HttpClient other(m_settings);
         other.get(server.url("/get.asp"));
         QVERIFY(server.requests().value(2).header("Cookie").isNull());
     }
@@ -149,7 +150,7 @@ private slots:
                                       {"WWW-Authenticate", "Basic realm=\"x\""}},
                                      0ms});
         server.setReply("/moved", ok("moved"));
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         bool threw = false;
         try {
             client.get(server.url("/get.asp"));
@@ -167,17 +168,17 @@ private slots:
         HttpTestServer server;
         const QString url = server.url("/GetIP.asp");
         server.stop();
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         QVERIFY_THROWS_EXCEPTION(platform::Error, client.get(url));
     }
 
     void slowServiceTimesOut()
     {
-        platform::DeploymentSettings::current().httpTimeoutMs = 300;
+        m_settings.httpTimeoutMs = 300;
         HttpTestServer server;
         // Far longer than the time-out; cut short when the server stops.
         server.setDefaultReply({200, "late", {}, 60s});
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         QVERIFY_THROWS_EXCEPTION(platform::Error, client.get(server.url("/GetIP.asp")));
         QCOMPARE(server.requests().size(), 1);
     }
@@ -192,14 +193,14 @@ private slots:
 
         HttpTestServer server;
         server.setDefaultReply(ok("direct"));
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         QCOMPARE(client.get(server.url("/GetIP.asp")), QByteArray("direct"));
         QCOMPARE(proxy.requests().size(), 0);
     }
 
     void onlyHttpSchemes()
     {
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         QVERIFY_THROWS_EXCEPTION(platform::Error, client.get(QStringLiteral("file:///etc/hostname")));
     }
 
@@ -216,7 +217,7 @@ private slots:
         QFETCH(bool, fails);
         HttpTestServer server;
         server.setDefaultReply(ok(QByteArray(size, 'a')));
-        platform::HttpClient client;
+        platform::HttpClient client(m_settings);
         if (fails)
             QVERIFY_THROWS_EXCEPTION(platform::Error, client.get(server.url("/big")));
         else
@@ -224,7 +225,7 @@ private slots:
     }
 
 private:
-    std::optional<platform::DeploymentSettingsGuard> m_settings;
+    platform::DeploymentSettings m_settings = platform::DeploymentSettings::defaults();
 };
 
 QTEST_GUILESS_MAIN(HttpClientTest)

@@ -1,5 +1,4 @@
 #include "platform/IniFile.h"
-#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -24,6 +23,17 @@ QByteArray utf16le(QStringView text)
     for (QChar c : text) {
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// The bytes of text as a UTF-16 BE file with its byte-order mark.
+QByteArray utf16be(QStringView text)
+{
+    QByteArray bytes("\xFE\xFF", 2);
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() >> 8));
+        bytes.append(char(c.unicode() & 0xFF));
     }
     return bytes;
 }
@@ -54,19 +64,14 @@ class IniFileTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_guard.emplace();
-        platform::DeploymentSettings::current().codePage = 936;
-    }
-    void cleanup() { m_guard.reset(); }
-
     void readValue_data();
     void readValue();
     void writeValue_data();
     void writeValue();
     void writeRefusesText_data();
     void writeRefusesText();
+    void writeRefusesFile_data();
+    void writeRefusesFile();
     void parseInteger_data();
     void parseInteger();
 
@@ -77,12 +82,13 @@ private slots:
     void readOnlyFileIsRefused();
     void readOnlyFolderIsRefused();
     void textTheFileCantHoldIsRefused();
+    void oddLengthUtf16FileIsLeftAsItWas();
+    void utf16BigEndianFileIsReadAndWrittenInItsOwnEncoding();
     void fullDiskLeavesTheFileAsItWas();
     void keepsModeAndOwner();
     void writesThroughASymbolicLink();
 
 private:
-    std::optional<platform::DeploymentSettingsGuard> m_guard;
     QTemporaryDir m_dir;
 };
 
@@ -135,6 +141,9 @@ void IniFileTest::readValue_data()
     row("ANSI code page", "[Font]\r\nFontName=" + songTiGbk, "Font", "FontName", true, u"宋体"_qs);
     row("UTF-16 LE", utf16le(u"[Font]\r\nFontName=\"宋体\"\r\n"), "Font", "FontName", true, u"宋体"_qs);
     row("UTF-16 LE, odd last byte", utf16le(u"[s]\r\nk=v") + 'x', "s", "k", true, "v");
+    row("UTF-16 BE", utf16be(u"[Font]\r\nFontName=\"宋体\"\r\n"), "Font", "FontName", true, u"宋体"_qs);
+    row("UTF-16 BE, CR line ends", utf16be(u"[s]\rk=1\r[t]\rk=2"), "t", "k", true, "2");
+    row("UTF-16 BE, odd last byte", utf16be(u"[s]\r\nk=v") + 'x', "s", "k", true, "v");
     row("UTF-8 byte-order mark", "\xEF\xBB\xBF[s]\r\nk=\xE5\x80\xBC", "s", "k", true, u"值"_qs, 65001);
 }
 
@@ -147,8 +156,7 @@ void IniFileTest::readValue()
     QFETCH(bool, found);
     QFETCH(QString, value);
 
-    platform::DeploymentSettings::current().codePage = codePage;
-    const std::optional<QString> got = platform::profile::readValue(bytes, section, key);
+    const std::optional<QString> got = platform::profile::readValue(bytes, section, key, codePage);
     QCOMPARE(got.has_value(), found);
     if (found)
         QCOMPARE(*got, value);
@@ -208,6 +216,23 @@ void IniFileTest::writeValue_data()
     QTest::newRow("UTF-16 LE byte-order mark alone") << utf16le(u"") << "a"
                                                      << "k"
                                                      << "v" << utf16le(u"[a]\r\nk=v\r\n");
+    QTest::newRow("UTF-16 BE stays UTF-16 BE") << utf16be(u"[a]\r\nx=1") << "a"
+                                               << "k" << u"宋体"_qs << utf16be(u"[a]\r\nx=1\r\nk=宋体\r\n");
+    QTest::newRow("UTF-16 BE value replaced") << utf16be(u"[a]\r\nk=old\r\n[b]\r\n") << "a"
+                                              << "k"
+                                              << "new" << utf16be(u"[a]\r\nk=new\r\n[b]\r\n");
+    QTest::newRow("UTF-16 BE section appended") << utf16be(u"[a]\r\nx=1\r\n") << "s"
+                                                << "k"
+                                                << "w" << utf16be(u"[a]\r\nx=1\r\n[s]\r\nk=w\r\n");
+    QTest::newRow("UTF-16 BE byte-order mark alone") << utf16be(u"") << "a"
+                                                     << "k"
+                                                     << "v" << utf16be(u"[a]\r\nk=v\r\n");
+    QTest::newRow("key with an inner ;") << QByteArray() << "a"
+                                         << "k;1"
+                                         << "v" << QByteArray("[a]\r\nk;1=v\r\n");
+    QTest::newRow("key with a bracket but no section shape") << QByteArray() << "a"
+                                                             << "[k"
+                                                             << "v" << QByteArray("[a]\r\n[k=v\r\n");
 }
 
 void IniFileTest::writeValue()
@@ -218,11 +243,12 @@ void IniFileTest::writeValue()
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
 
-    const std::optional<QByteArray> got = platform::profile::writeValue(before, section, key, value);
+    const std::optional<QByteArray> got = platform::profile::writeValue(before, section, key, value, 936);
     QVERIFY(got.has_value());
     QCOMPARE(*got, after);
     // What was written reads back (the value trimmed and unquoted as any read).
-    QCOMPARE(platform::profile::readValue(*got, section, key).value_or(QStringLiteral("<missing>")), value);
+    QCOMPARE(platform::profile::readValue(*got, section, key, 936).value_or(QStringLiteral("<missing>")),
+             value);
 }
 
 void IniFileTest::writeRefusesText_data()
@@ -248,6 +274,41 @@ void IniFileTest::writeRefusesText_data()
                                   << "v";
     QTest::newRow("character that GBK lacks") << "a"
                                               << "k" << u"x😀"_qs;
+    // Found by fuzzing: keys that a read takes for a comment or a section, so every later write added
+    // another line that nothing ever found.
+    QTest::newRow("key starting with ;") << "a"
+                                         << ";"
+                                         << "v";
+    QTest::newRow("key starting with ; after blanks") << "a"
+                                                      << "  ;k"
+                                                      << "v";
+    QTest::newRow("key []") << "a"
+                            << "[]"
+                            << "";
+    QTest::newRow("key shaped as a section") << "a"
+                                             << "[Transfer]"
+                                             << "v";
+    QTest::newRow("key and value that make a section line") << "a"
+                                                            << "[x"
+                                                            << "y]";
+}
+
+void IniFileTest::writeRefusesFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    // Found by fuzzing: the odd last byte of a UTF-16 file was dropped by a write.
+    QTest::newRow("UTF-16 LE, odd length") << utf16le(u"[a]\r\nk=1\r\n") + 'x';
+    QTest::newRow("UTF-16 LE, odd length, no line end") << utf16le(u"[a]\r\nk=1") + '\0';
+    QTest::newRow("UTF-16 BE, odd length") << utf16be(u"[a]\r\nk=1\r\n") + 'x';
+    QTest::newRow("UTF-16 LE byte-order mark and one byte") << QByteArray("\xFF\xFEx");
+}
+
+void IniFileTest::writeRefusesFile()
+{
+    QFETCH(QByteArray, before);
+    for (const QString& key : {QStringLiteral("k"), QStringLiteral("new")})
+        QVERIFY(!platform::profile::writeValue(before, u"a", key, u"v", 936).has_value());
+    QVERIFY(!platform::profile::writeValue(before, u"other", u"k", u"v", 936).has_value());
 }
 
 void IniFileTest::writeRefusesText()
@@ -255,7 +316,7 @@ void IniFileTest::writeRefusesText()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
-    QVERIFY(!platform::profile::writeValue("[a]\r\nk=1\r\n", section, key, value).has_value());
+    QVERIFY(!platform::profile::writeValue("[a]\r\nk=1\r\n", section, key, value, 936).has_value());
 }
 
 void IniFileTest::parseInteger_data()
@@ -301,7 +362,7 @@ void IniFileTest::parseInteger()
 void IniFileTest::readsWithoutCreatingTheFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("missing.ini"));
-    const TIniFile ini(path);
+    const TIniFile ini(path, 936);
     QCOMPARE(ini.ReadString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("def")),
              QStringLiteral("def"));
     QCOMPARE(ini.ReadInteger(QStringLiteral("a"), QStringLiteral("k"), 7), 7);
@@ -312,7 +373,7 @@ void IniFileTest::readsIntegersThroughTheFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("ints.ini"));
     writeFile(path, "[Form]\r\nIsMDI=\"0x10\"\r\nBad=abc\r\nEmpty=\r\n");
-    const TIniFile ini(path);
+    const TIniFile ini(path, 936);
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), 2), 16);
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Bad"), 2), 2);
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Empty"), 2), 2);
@@ -322,8 +383,8 @@ void IniFileTest::readsIntegersThroughTheFile()
 void IniFileTest::everyAccessGoesToTheFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("shared.ini"));
-    TIniFile writer(path);
-    const TIniFile reader(path);
+    TIniFile writer(path, 936);
+    const TIniFile reader(path, 936);
     writer.WriteInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), -5);
     QCOMPARE(reader.ReadInteger(QStringLiteral("AutoUpdate"), QStringLiteral("AutoUpdate"), 0), -5);
     QCOMPARE(readFile(path), QByteArray("[AutoUpdate]\r\nAutoUpdate=-5\r\n"));
@@ -341,7 +402,7 @@ void IniFileTest::nameDiffersFromTheFileOnlyInCase()
     const QString onDisk = dir.filePath(QStringLiteral("System.ini"));
     writeFile(onDisk, "[Client]\r\nID=1\r\n");
 
-    TIniFile ini(dir.filePath(QStringLiteral("system.ini")));
+    TIniFile ini(dir.filePath(QStringLiteral("system.ini")), 936);
     QCOMPARE(ini.ReadString(QStringLiteral("Client"), QStringLiteral("ID"), {}), QStringLiteral("1"));
     ini.WriteString(QStringLiteral("Client"), QStringLiteral("ID"), QStringLiteral("2"));
     QCOMPARE(readFile(onDisk), QByteArray("[Client]\r\nID=2\r\n"));
@@ -357,7 +418,7 @@ void IniFileTest::readOnlyFileIsRefused()
     writeFile(path, before);
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
-    TIniFile ini(path);
+    TIniFile ini(path, 936);
     try {
         ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), 1);
         QFAIL("a read-only file was written");
@@ -379,7 +440,7 @@ void IniFileTest::readOnlyFolderIsRefused()
                                   QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const QString path = folder + QStringLiteral("/system.ini");
 
-    TIniFile ini(path);
+    TIniFile ini(path, 936);
     try {
         ini.WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("v"));
         QFAIL("a file was created in a read-only folder");
@@ -395,10 +456,38 @@ void IniFileTest::textTheFileCantHoldIsRefused()
     const QString path = m_dir.filePath(QStringLiteral("inject.ini"));
     const QByteArray before("[Client]\r\nID=00\r\n");
     writeFile(path, before);
-    TIniFile ini(path);
+    TIniFile ini(path, 936);
     QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString(QStringLiteral("Client"), QStringLiteral("ID"),
                                                               QStringLiteral("11\r\n[Transfer]\r\nDBS=22")));
     QCOMPARE(readFile(path), before);
+}
+
+void IniFileTest::oddLengthUtf16FileIsLeftAsItWas()
+{
+    const QString path = m_dir.filePath(QStringLiteral("odd.ini"));
+    const QByteArray before = utf16le(u"[Form]\r\nIsMDI=2\r\n") + 'x';
+    writeFile(path, before);
+    TIniFile ini(path, 936);
+    QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), 0), 2);
+    try {
+        ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), 1);
+        QFAIL("the odd last byte was dropped");
+    } catch (const platform::Error& e) {
+        QCOMPARE(e.message(), refusal(path));
+    }
+    QCOMPARE(readFile(path), before);
+}
+
+void IniFileTest::utf16BigEndianFileIsReadAndWrittenInItsOwnEncoding()
+{
+    const QString path = m_dir.filePath(QStringLiteral("be.ini"));
+    writeFile(path, utf16be(u"[Font]\r\nFontName=宋体\r\n"));
+    TIniFile ini(path, 936);
+    QCOMPARE(ini.ReadString(QStringLiteral("Font"), QStringLiteral("FontName"), {}), QStringLiteral("宋体"));
+    ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("w"));
+    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("FontSize"), 12);
+    QCOMPARE(readFile(path), utf16be(u"[Font]\r\nFontName=宋体\r\nFontSize=12\r\n[s]\r\nk=w\r\n"));
+    QCOMPARE(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral("w"));
 }
 
 void IniFileTest::fullDiskLeavesTheFileAsItWas()
@@ -417,8 +506,8 @@ void IniFileTest::fullDiskLeavesTheFileAsItWas()
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int code = 1;
         try {
-            TIniFile(path).WriteString(QStringLiteral("DataBase"), QStringLiteral("File"),
-                                       QStringLiteral("y"));
+            TIniFile(path, 936).WriteString(QStringLiteral("DataBase"), QStringLiteral("File"),
+                                            QStringLiteral("y"));
         } catch (const platform::Error& e) {
             code = e.message() == refusal(path) ? 0 : 2;
         }
@@ -443,7 +532,7 @@ void IniFileTest::keepsModeAndOwner()
     if (root)
         QCOMPARE(::chown(path.constData(), 4321, 4322), 0);
 
-    TIniFile(QFile::decodeName(path))
+    TIniFile(QFile::decodeName(path), 936)
         .WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
 
     struct stat st {};
@@ -464,7 +553,7 @@ void IniFileTest::writesThroughASymbolicLink()
     writeFile(target, "[a]\r\nk=1\r\n");
     QVERIFY(QFile::link(target, link));
 
-    TIniFile(link).WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
+    TIniFile(link, 936).WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(target), QByteArray("[a]\r\nk=2\r\n"));
 }

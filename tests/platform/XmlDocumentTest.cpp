@@ -19,6 +19,16 @@ QByteArray utf16le(const QString& text)
     return out;
 }
 
+QByteArray utf16be(const QString& text)
+{
+    QByteArray out("\xFE\xFF", 2);
+    for (QChar c : text) {
+        out.append(static_cast<char>(c.unicode() >> 8));
+        out.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    return out;
+}
+
 } // namespace
 
 class XmlDocumentTest : public QObject {
@@ -81,16 +91,22 @@ private slots:
                    "<?xml version=\"1.0\" encoding=\"UTF-16\"?><html><body>张三</body></html>"))
             << text(QStringLiteral("张三"));
 
-        // A DOCTYPE is skipped: nothing is read from outside, no entity is declared or expanded.
-        QTest::newRow("external entity not fetched")
-            << QByteArray("<!DOCTYPE html SYSTEM \"file:///etc/passwd\" [<!ENTITY xxe SYSTEM "
-                          "\"file:///etc/passwd\">]>"
-                          "<html><body>&xxe;</body></html>")
-            << text("&xxe;");
-        QTest::newRow("internal entities not expanded")
-            << QByteArray("<!DOCTYPE html [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
-                          "<html><body>&b;</body></html>")
-            << text("&b;");
+        QTest::newRow("UTF-16 BE with byte order mark")
+            << utf16be(QStringLiteral("<html><body>张三</body></html>")) << text(QStringLiteral("张三"));
+        QTest::newRow("UTF-16 LE without byte order mark")
+            << utf16le(QStringLiteral("<html><body>a</body></html>")).mid(2) << text("a");
+        QTest::newRow("DOCTYPE without entities skipped")
+            << QByteArray("<!DOCTYPE html><html><body>1.2.3.4</body></html>") << text("1.2.3.4");
+        QTest::newRow("comments and white space around the root")
+            << QByteArray("<!-- a -->\r\n<html><body>1.2.3.4</body></html>\r\n<!-- b -->\r\n")
+            << text("1.2.3.4");
+
+        // Found by fuzzing: a reply this deep crashed the program when its text was gathered by recursion.
+        const int depth = 70000;
+        QTest::newRow("70,000 nested elements")
+            << QByteArray("<html><body>") + QByteArray("<a>").repeated(depth) + "1.2.3.4" +
+                   QByteArray("</a>").repeated(depth) + "</body></html>"
+            << text("1.2.3.4");
     }
     void bodyText()
     {
@@ -116,6 +132,37 @@ private slots:
             << QByteArray("<?xml version=\"1.0\" encoding=\"../../x\"?><html><body>a</body></html>");
         QTest::newRow("encoding without quotes")
             << QByteArray("<?xml version=\"1.0\" encoding=GBK?><html><body>a</body></html>");
+
+        // Not well-formed, so no text: the reply is read strictly.
+        QTest::newRow("GBK bytes without a declaration")
+            << QByteArray("<html><body>1.2.3.4\xb7\xfe\xce\xf1\xc6\xf7</body></html>");
+        QTest::newRow("bytes invalid in the declared encoding")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?><html><body>a\x81</body></html>");
+        QTest::newRow("cut-off UTF-8") << QByteArray("<html><body>\xe5\xbc</body></html>");
+        QTest::newRow("odd-length UTF-16") << utf16le(QStringLiteral("<html><body>a</body></html>")) + 'x';
+        QTest::newRow("undeclared entity") << QByteArray("<html><body>1.2.3.4&nbsp;</body></html>");
+        QTest::newRow("undeclared entity, external DTD")
+            << QByteArray("<!DOCTYPE html SYSTEM \"x.dtd\"><html><body>1.2.3.4&nbsp;</body></html>");
+        QTest::newRow("two root elements")
+            << QByteArray("<html><body>a</body></html><html><body>b</body></html>");
+        QTest::newRow("text after the root") << QByteArray("<html><body>1.2.3.4</body></html>garbage");
+        QTest::newRow("text before the root") << QByteArray("x<html><body>1.2.3.4</body></html>");
+        QTest::newRow("control character") << QByteArray("<html><body>1.2.3.4\x01</body></html>");
+        QTest::newRow("unclosed element") << QByteArray("<html><body>1.2.3.4</html>");
+        QTest::newRow("attribute twice") << QByteArray("<html a=\"1\" a=\"2\"><body>x</body></html>");
+        QTest::newRow("]]> in text") << QByteArray("<html><body>a]]>b</body></html>");
+        // Found by fuzzing: 70,000 elements opened and never closed.
+        QTest::newRow("70,000 unclosed elements")
+            << QByteArray("<html><body>") + QByteArray("<a>").repeated(70000) + "1.2.3.4";
+
+        // A DOCTYPE that declares entities is refused: nothing is read from outside, nothing expanded.
+        QTest::newRow("external entity not fetched")
+            << QByteArray("<!DOCTYPE html SYSTEM \"file:///etc/passwd\" [<!ENTITY xxe SYSTEM "
+                          "\"file:///etc/passwd\">]>"
+                          "<html><body>&xxe;</body></html>");
+        QTest::newRow("internal entities not expanded")
+            << QByteArray("<!DOCTYPE html [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+                          "<html><body>&b;</body></html>");
     }
     void notReadable()
     {

@@ -37,7 +37,7 @@ QByteArray withCiphers(QByteArray bytes)
     QRegularExpressionMatch m;
     while ((m = placeholder.match(text)).hasMatch())
         text.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(enciphered(m.captured(1))));
-    return platform::CodePage::toAnsi(text);
+    return platform::CodePage::encode(text, 936);
 }
 
 using Reader = std::function<QVariant(TMavoAppInfo&)>;
@@ -73,24 +73,21 @@ class MavoAppInfoTest : public QObject {
 private slots:
     void init()
     {
-        m_guard.emplace();
-        auto& settings = platform::DeploymentSettings::current();
-        settings.codePage = 936;
-        settings.settingsKey = testKey;
-        settings.defaultDbPassword = testDefaultPassword;
+        m_settings = platform::DeploymentSettings::defaults();
+        m_settings.codePage = 936;
+        m_settings.settingsKey = testKey;
+        m_settings.defaultDbPassword = testDefaultPassword;
         m_exe.emplace();
     }
-    void cleanup()
-    {
-        m_exe.reset();
-        m_guard.reset();
-    }
+    void cleanup() { m_exe.reset(); }
 
     void defaultsWithoutAFile_data();
     void defaultsWithoutAFile();
     void reads_data();
     void reads();
     void shopIdLetsTheCipherErrorOut();
+    void withoutAKeyNothingIsDeciphered_data();
+    void withoutAKeyNothingIsDeciphered();
     void writes_data();
     void writes();
     void refusedWritesRaise_data();
@@ -106,7 +103,7 @@ private slots:
     void applicationDefaultFont();
 
 private:
-    std::optional<platform::DeploymentSettingsGuard> m_guard;
+    platform::DeploymentSettings m_settings = platform::DeploymentSettings::defaults();
     std::optional<testsupport::ExeDir> m_exe;
 };
 
@@ -130,7 +127,7 @@ void MavoAppInfoTest::defaultsWithoutAFile()
 {
     QFETCH(QString, property);
     QFETCH(QVariant, expected);
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QCOMPARE(readers().value(property)(info), expected);
     QVERIFY(!QFileInfo::exists(m_exe->file(QStringLiteral("system.ini"))));
 }
@@ -178,19 +175,64 @@ void MavoAppInfoTest::reads()
     QFETCH(QString, property);
     QFETCH(QVariant, expected);
     m_exe->write(QStringLiteral("system.ini"), withCiphers(file));
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QCOMPARE(readers().value(property)(info), expected);
 }
 
 void MavoAppInfoTest::shopIdLetsTheCipherErrorOut()
 {
     m_exe->write(QStringLiteral("system.ini"), "[Shop]\r\nID=S1\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     try {
         info.ShopID();
         QFAIL("no error for a shop ID that isn't hexadecimal");
     } catch (const platform::Error& e) {
         QCOMPARE(e.message(), notHex);
+    }
+}
+
+void MavoAppInfoTest::withoutAKeyNothingIsDeciphered_data()
+{
+    // Each ciphered value of a real file, read by a deployment that has no key: every property answers as
+    // its own rules say for an error, never with a decryption under a wrong key.
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected"); // invalid: the missing key's error reaches the caller
+    QTest::newRow("DBUserName") << "DBUserName" << QVariant(QStringLiteral("SYSDBA"));
+    QTest::newRow("DBPassword") << "DBPassword" << QVariant(testDefaultPassword);
+    QTest::newRow("ClientID") << "ClientID" << QVariant(QString());
+    QTest::newRow("ShopID") << "ShopID" << QVariant();
+    QTest::newRow("GetTransferDataBaseInfo") << "GetTransferDataBaseInfo" << QVariant();
+}
+
+void MavoAppInfoTest::withoutAKeyNothingIsDeciphered()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
+    m_exe->write(QStringLiteral("system.ini"),
+                 withCiphers("[DataBase]\r\nUserName={E:sa}\r\nPassword={E:pw}\r\n[Shop]\r\nID={E:S1}\r\n"
+                             "[Client]\r\nID={E:C1}\r\n[Transfer]\r\nDBS={E:db}\r\nUser={E:u}\r\n"));
+    m_settings.settingsKey.clear();
+    TMavoAppInfo info(m_settings);
+
+    std::optional<QString> error;
+    QVariant got;
+    try {
+        if (property == u"GetTransferDataBaseInfo") {
+            QString dbs, user, pwd, server;
+            info.GetTransferDataBaseInfo(dbs, user, pwd, server);
+        } else {
+            got = readers().value(property)(info);
+        }
+    } catch (const platform::Error& e) {
+        error = e.message();
+    }
+    if (expected.isValid()) {
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(got, expected);
+    } else {
+        QVERIFY(error.has_value());
+        QVERIFY2(error->contains(QStringLiteral("quandel.conf")) && error->contains(QStringLiteral("Key")),
+                 qPrintable(*error));
     }
 }
 
@@ -220,8 +262,8 @@ void MavoAppInfoTest::writes()
 
     if (!before.isEmpty())
         m_exe->write(QStringLiteral("system.ini"), before);
-    TMavoAppInfo writer;
-    TMavoAppInfo reader;
+    TMavoAppInfo writer(m_settings);
+    TMavoAppInfo reader(m_settings);
     if (property == QLatin1String("AutoUpdate"))
         writer.setAutoUpdate(value);
     else if (property == QLatin1String("AutoBakDataBase"))
@@ -249,7 +291,7 @@ void MavoAppInfoTest::refusedWritesRaise()
     m_exe->write(QStringLiteral("system.ini"), before);
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     try {
         write(info);
         QFAIL("a read-only settings file was written");
@@ -262,7 +304,7 @@ void MavoAppInfoTest::refusedWritesRaise()
 void MavoAppInfoTest::clientIdIsStoredAsGivenAndReadDeciphered()
 {
     const QByteArray stored = enciphered(QStringLiteral("客户7"));
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     info.setClientID(QString::fromLatin1(stored));
     QCOMPARE(m_exe->read(QStringLiteral("system.ini")), "[Client]\r\nID=" + stored + "\r\n");
     QCOMPARE(info.ClientID(), QStringLiteral("客户7"));
@@ -310,7 +352,7 @@ void MavoAppInfoTest::transferValues()
 
     QString dbs = QStringLiteral("x"), user = QStringLiteral("x"), pwd = QStringLiteral("x"),
             server = QStringLiteral("x");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     bool raised = false;
     try {
         info.GetTransferDataBaseInfo(dbs, user, pwd, server);
@@ -332,7 +374,7 @@ void MavoAppInfoTest::transferValuesFromAnyFile()
     f.close();
 
     QString dbs, user, pwd, server;
-    TDataBaseFile().GetTransferDataBaseInfo(path, dbs, user, pwd, server);
+    TDataBaseFile(m_settings).GetTransferDataBaseInfo(path, dbs, user, pwd, server);
     QCOMPARE((QStringList{dbs, user, pwd, server}), (QStringList{"a", "b", "c", "d"}));
 }
 
@@ -352,7 +394,7 @@ void MavoAppInfoTest::version()
     QFETCH(bool, found);
     QFETCH(QString, text);
     platform::setExeNameForTesting(exe);
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QString version = QStringLiteral("stale");
     QCOMPARE(info.GetVersion(version), found);
     QCOMPARE(version, text);
@@ -382,7 +424,7 @@ void MavoAppInfoTest::applicationDefaultFont()
     const QFont saved = QApplication::font();
     QApplication::setFont(QFont(QStringLiteral("Other"), 7));
 
-    TMavoAppInfo().SetApplicationDefaultFont();
+    TMavoAppInfo(m_settings).SetApplicationDefaultFont();
     const QFont font = QApplication::font();
     QApplication::setFont(saved);
     QCOMPARE(font.family(), family);

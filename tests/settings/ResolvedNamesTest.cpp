@@ -41,9 +41,9 @@ class ResolvedNamesTest : public QObject {
 private slots:
     void init()
     {
-        m_settings.emplace();
-        platform::DeploymentSettings::current().codePage = 936;
-        platform::DeploymentSettings::current().settingsKey = kSettingsKey;
+        m_settings = platform::DeploymentSettings::defaults();
+        m_settings.codePage = 936;
+        m_settings.settingsKey = kSettingsKey;
         m_exe.emplace();
         m_dialogs.emplace();
     }
@@ -54,7 +54,6 @@ private slots:
         QCOMPARE(m_dialogs->prompts.size(), 0);
         m_dialogs.reset();
         m_exe.reset();
-        m_settings.reset();
     }
 
     // Must stay first: it sees the names before anything has resolved them.
@@ -72,7 +71,7 @@ private slots:
 private:
     void writeIni(const QByteArray& bytes) { m_exe->write(QStringLiteral("system.ini"), bytes); }
 
-    std::optional<platform::DeploymentSettingsGuard> m_settings;
+    platform::DeploymentSettings m_settings = platform::DeploymentSettings::defaults();
     std::optional<testsupport::ExeDir> m_exe;
     std::optional<testsupport::TestDialogs> m_dialogs;
 };
@@ -80,7 +79,7 @@ private:
 void ResolvedNamesTest::emptyBeforeAnyResolution()
 {
     writeIni("[DataBase]\r\nFile=shop.fdb\r\n[HQ]\r\nFile=hq.fdb\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QCOMPARE(info.DataBaseFile(), QString());
     QCOMPARE(info.HQDataBaseFile(), QString());
 }
@@ -88,7 +87,7 @@ void ResolvedNamesTest::emptyBeforeAnyResolution()
 void ResolvedNamesTest::withoutAFileTheNameIsEmpty()
 {
     writeIni("[DataBase]\r\nFile=shop.fdb\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     info.SetDataBaseFileName(true);
     QCOMPARE(info.DataBaseFile(), QStringLiteral("shop.fdb"));
     QVERIFY(QFile::remove(m_exe->file(QStringLiteral("system.ini"))));
@@ -101,14 +100,15 @@ void ResolvedNamesTest::withoutAFileTheNameIsEmpty()
 void ResolvedNamesTest::writingTheFileKeepsTheResolvedName()
 {
     writeIni("[DataBase]\r\nType=0\r\nFile=old.fdb\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     info.SetDataBaseFileName(false);
     QCOMPARE(info.DataBaseFile(), QStringLiteral("old.fdb"));
 
     info.setDataBaseFile(QStringLiteral("D:\\数据\\new.fdb"));
     QCOMPARE(info.DataBaseFile(), QStringLiteral("old.fdb"));
     QCOMPARE(m_exe->read(QStringLiteral("system.ini")),
-             "[DataBase]\r\nType=0\r\nFile=" + platform::CodePage::toAnsi(u"D:\\数据\\new.fdb") + "\r\n");
+             "[DataBase]\r\nType=0\r\nFile=" + platform::CodePage::encode(u"D:\\数据\\new.fdb", 936) +
+                 "\r\n");
 
     info.SetDataBaseFileName(false);
     QCOMPARE(info.DataBaseFile(), QStringLiteral("D:\\数据\\new.fdb"));
@@ -117,9 +117,9 @@ void ResolvedNamesTest::writingTheFileKeepsTheResolvedName()
 void ResolvedNamesTest::instancesShareTheNames()
 {
     writeIni("[DataBase]\r\nFile=shop.fdb\r\n[HQ]\r\nType=7\r\nFile=hq.fdb\r\n");
-    TMavoAppInfo reader;
+    TMavoAppInfo reader(m_settings);
     {
-        TMavoAppInfo resolver;
+        TMavoAppInfo resolver(m_settings);
         resolver.SetDataBaseFileName(true);
         QCOMPARE(reader.DataBaseFile(), QStringLiteral("shop.fdb"));
         QCOMPARE(reader.HQDataBaseFile(), QString()); // each name by its own method only
@@ -133,7 +133,7 @@ void ResolvedNamesTest::instancesShareTheNames()
 void ResolvedNamesTest::anEmptyResolutionReplacesTheName()
 {
     writeIni("[DataBase]\r\nFile=shop.fdb\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QString message;
     info.SetDataBaseFileNameNoMsgbox(true, message);
     QCOMPARE(info.DataBaseFile(), QStringLiteral("shop.fdb"));
@@ -157,7 +157,7 @@ void ResolvedNamesTest::aFailedResolutionKeepsTheName()
     QFETCH(QString, method);
     QFETCH(QByteArray, section);
     writeIni("[DataBase]\r\nFile=kept.fdb\r\n[HQ]\r\nFile=hq-kept.fdb\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     info.SetDataBaseFileName(false);
     info.SetHQDataBaseFileName();
 
@@ -182,7 +182,7 @@ void ResolvedNamesTest::aFailedResolutionKeepsTheName()
 void ResolvedNamesTest::aRefusedWriteRaises()
 {
     writeIni("[DataBase]\r\nFile=shop.fdb\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     info.SetDataBaseFileName(true);
     const QString path = m_exe->file(QStringLiteral("system.ini"));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -221,7 +221,7 @@ void ResolvedNamesTest::twinsEmptyTheirMessage()
     QFETCH(QString, result);
     writeIni("[DataBase]\r\nType=2\r\nFile=local.fdb\r\nID=" + ciphered(QStringLiteral("S1")) +
              "\r\n[HQ]\r\nType=1\r\nPath=" + ciphered(QStringLiteral("http://127.0.0.1:1")) + "\r\n");
-    TMavoAppInfo info;
+    TMavoAppInfo info(m_settings);
     QString message = QStringLiteral("stale");
     QCOMPARE(twin(info, message), result);
     QCOMPARE(message, QString());

@@ -8,10 +8,11 @@
 
 namespace testsupport {
 
-// value as system.ini keeps it: in the ANSI code page, ciphered under key, in hexadecimal text.
-inline QByteArray ciphered(const QString& value, const QByteArray& key)
+// value as system.ini keeps it: in the ANSI code page (GBK unless given), ciphered under key, in
+// hexadecimal text.
+inline QByteArray ciphered(const QString& value, const QByteArray& key, int codePage = 936)
 {
-    return TPowerDes().PowerEncry(platform::CodePage::toAnsi(value), key);
+    return TPowerDes().PowerEncry(platform::CodePage::encode(value, codePage), key);
 }
 
 } // namespace testsupport

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -169,6 +170,7 @@ int waitForExit(pid_t pid)
 
 PostgresCluster::PostgresCluster()
 {
+    quietOdbcDrivers();
     m_binDir = findBinDir();
     if (::geteuid() == 0) {
         // The server refuses to run as root.
@@ -422,6 +424,37 @@ void PostgresCluster::pointMssqlAt(platform::DeploymentSettings& settings) const
     settings.mssqlOdbcDriver = QStringLiteral("PostgreSQL Unicode");
     settings.mssqlPort = m_port;
     settings.mssqlTdsVersion.clear();
+}
+
+platform::DeploymentSettings PostgresCluster::settings() const
+{
+    platform::DeploymentSettings settings = platform::DeploymentSettings::defaults();
+    pointMssqlAt(settings);
+    return settings;
+}
+
+void quietOdbcDrivers()
+{
+    static const QString folder = [] {
+        static QTemporaryDir dir;
+        if (!dir.isValid())
+            fail(QStringLiteral("no temporary folder for the ODBC driver list"));
+        const QString systemFolder = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
+        QFile source(systemFolder + QStringLiteral("/odbcinst.ini"));
+        if (!source.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot read ") + source.fileName());
+        QByteArray text;
+        for (const QByteArray& line : source.readAll().split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            text += trimmed.toLower().startsWith("commlog") ? QByteArray("CommLog=0") : line;
+            text += '\n';
+        }
+        QFile copy(dir.filePath(QStringLiteral("odbcinst.ini")));
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size())
+            fail(QStringLiteral("cannot write ") + copy.fileName());
+        return dir.path();
+    }();
+    qputenv("ODBCSYSINI", QFile::encodeName(folder));
 }
 
 RefusingPort::RefusingPort()

@@ -15,6 +15,8 @@ namespace testsupport {
 // of 127.0.0.1 only, run as the "postgres" system user when the test runs as root. It stands for the
 // transfer database: a login role owns a database with getdate() and an empty T_CLIENT.
 // The server stops when the object dies, and with the thread that created it should the test crash.
+// Making one also switches off the communication log of the PostgreSQL ODBC driver for the process
+// (quietOdbcDrivers()).
 class PostgresCluster {
 public:
     // Creates and starts the cluster; throws std::runtime_error with the tools' output on failure.
@@ -51,6 +53,8 @@ public:
     // Makes the database driver "MSSQL" of settings stand for this server: the "PostgreSQL Unicode"
     // ODBC driver, this port, no TDS version.
     void pointMssqlAt(platform::DeploymentSettings& settings) const;
+    // Deployment settings whose "MSSQL" stands for this server, the rest the build's defaults.
+    platform::DeploymentSettings settings() const;
 
 private:
     struct Account {
@@ -79,6 +83,12 @@ private:
     int m_serverOffsetSecs = 0;
     pid_t m_serverPid = -1;
 };
+
+// Points the process's ODBC driver manager at a copy of the system's driver list in which the PostgreSQL
+// driver's communication log (CommLog) is off: Debian registers it on, and psqlODBC then leaves a
+// /tmp/psqlodbc_*.log behind every process, whatever the connection string says. The copy lives until the
+// process ends; call it before the first connection. Throws std::runtime_error when it can't be written.
+void quietOdbcDrivers();
 
 // A TCP port of 127.0.0.1 that is bound but refuses every connection while the object lives: a server
 // that can't be reached.

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,13 +50,15 @@ private slots:
     void driverErrorsCarryTheDriversText();
     void eachConnectionHasItsOwnQtConnectionRemovedWithIt();
     void silentServerFailsAfterTheLoginTimeout();
+    void statementWaitingForALockedRowTimesOut_data();
+    void statementWaitingForALockedRowTimesOut();
 
 private:
     // A connection to the test database with the given password, and a data set on it.
     void connectAs(const QString& password);
 
     std::unique_ptr<testsupport::PostgresCluster> m_pg;
-    std::unique_ptr<platform::DeploymentSettingsGuard> m_settings;
+    platform::DeploymentSettings m_settings = platform::DeploymentSettings::defaults();
     std::unique_ptr<SqlConnection> m_connection;
     std::unique_ptr<SqlDataSet> m_dataSet;
 };
@@ -67,8 +70,6 @@ void SqlLayerTest::initTestCase()
     } catch (const std::exception& e) {
         QFAIL(e.what());
     }
-    m_settings = std::make_unique<platform::DeploymentSettingsGuard>();
-    m_pg->pointMssqlAt(platform::DeploymentSettings::current());
     m_pg->psql(QStringLiteral("CREATE TABLE items (Id integer, Name varchar(50), Note varchar(50));"
                               "ALTER TABLE items OWNER TO %1")
                    .arg(m_pg->user()));
@@ -78,12 +79,13 @@ void SqlLayerTest::cleanupTestCase()
 {
     m_dataSet.reset();
     m_connection.reset();
-    m_settings.reset();
     m_pg.reset();
 }
 
 void SqlLayerTest::init()
 {
+    m_settings = m_pg->settings();
+    m_settings.sqlStatementTimeoutSeconds = 1;
     m_pg->psql(
         QStringLiteral("DELETE FROM items;"
                        "INSERT INTO items VALUES (1, 'one', NULL), (2, 'two', 'b'), (3, 'three', 'b')"));
@@ -93,7 +95,7 @@ void SqlLayerTest::init()
 void SqlLayerTest::connectAs(const QString& password)
 {
     m_dataSet.reset();
-    m_connection = std::make_unique<SqlConnection>();
+    m_connection = std::make_unique<SqlConnection>(m_settings);
     m_connection->setDriverName(QStringLiteral("MSSQL"));
     m_connection->setParam(QStringLiteral("HostName"), m_pg->host());
     m_connection->setParam(QStringLiteral("DataBase"), m_pg->database());
@@ -256,8 +258,8 @@ void SqlLayerTest::eachConnectionHasItsOwnQtConnectionRemovedWithIt()
     QString first;
     QString second;
     {
-        SqlConnection a;
-        SqlConnection b;
+        SqlConnection a(m_settings);
+        SqlConnection b(m_settings);
         first = a.connectionName();
         second = b.connectionName();
         QVERIFY(first != second);
@@ -277,9 +279,6 @@ void SqlLayerTest::eachConnectionHasItsOwnQtConnectionRemovedWithIt()
     QTRY_COMPARE(m_pg->openSessions(), QStringLiteral("0"));
 }
 
-QTEST_GUILESS_MAIN(SqlLayerTest)
-#include "SqlLayerTest.moc"
-
 // A server that takes the connection and never answers: connecting gives up after the login time-out
 // instead of freezing the window.
 void SqlLayerTest::silentServerFailsAfterTheLoginTimeout()
@@ -295,10 +294,65 @@ void SqlLayerTest::silentServerFailsAfterTheLoginTimeout()
     QVERIFY(::listen(fd, 4) == 0); // the kernel completes the handshake; nobody ever speaks
     QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0);
 
-    platform::DeploymentSettingsGuard guard;
-    platform::DeploymentSettings::current().mssqlPort = ntohs(address.sin_port);
-    platform::DeploymentSettings::current().sqlLoginTimeoutSeconds = 1;
+    m_settings.mssqlPort = ntohs(address.sin_port);
+    m_settings.sqlLoginTimeoutSeconds = 1;
     connectAs(m_pg->password());
+    m_settings = m_pg->settings();
+    m_settings.sqlStatementTimeoutSeconds = 1;
     m_dataSet->setCommandText(QStringLiteral("SELECT 1"));
     QVERIFY(errorOf([&] { m_dataSet->open(); }).has_value());
 }
+
+void SqlLayerTest::statementWaitingForALockedRowTimesOut_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("query");
+    QTest::newRow("update of a row another session updates")
+        << QStringLiteral("UPDATE items SET Note = 'held' WHERE Id = 2")
+        << QStringLiteral("UPDATE items SET Name = :Name WHERE Id = 2") << false;
+    QTest::newRow("query of a table another session locks")
+        << QStringLiteral("LOCK TABLE items IN ACCESS EXCLUSIVE MODE")
+        << QStringLiteral("SELECT * FROM items WHERE Name = :Name") << true;
+}
+
+// Another session holds what the statement needs: the statement gives up after the statement time-out
+// with a message that says so, instead of freezing the window for as long as the lock lasts.
+void SqlLayerTest::statementWaitingForALockedRowTimesOut()
+{
+    QFETCH(QString, lock);
+    QFETCH(QString, sql);
+    QFETCH(bool, query);
+
+    SqlConnection holder(m_settings);
+    holder.setDriverName(QStringLiteral("MSSQL"));
+    holder.setParam(QStringLiteral("HostName"), m_pg->host());
+    holder.setParam(QStringLiteral("DataBase"), m_pg->database());
+    holder.setParam(QStringLiteral("User_Name"), m_pg->user());
+    holder.setParam(QStringLiteral("Password"), m_pg->password());
+    QSqlDatabase held = holder.database();
+    QVERIFY(held.transaction());
+    // Should the time-out fail, the server ends the lock after a while and the test fails instead of hanging.
+    QVERIFY(QSqlQuery(held).exec(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = '30s'")));
+    QVERIFY(QSqlQuery(held).exec(lock));
+
+    m_dataSet->setCommandText(sql);
+    m_dataSet->setParam(QStringLiteral("Name"), QStringLiteral("two"));
+    const std::optional<QString> error = errorOf([&] {
+        if (query)
+            m_dataSet->open();
+        else
+            m_dataSet->execSQL();
+    });
+    QCOMPARE(error, QStringLiteral("数据库操作超时(超过1秒):所需的记录可能正被其他程序占用,请稍后再试"));
+    QVERIFY(held.rollback());
+    held = QSqlDatabase();
+
+    // The connection is still good once the lock is gone.
+    m_dataSet->setCommandText(QStringLiteral("SELECT Name FROM items WHERE Id = 2"));
+    m_dataSet->open();
+    QCOMPARE(m_dataSet->rows().text(0, u"Name"), QStringLiteral("two"));
+}
+
+QTEST_GUILESS_MAIN(SqlLayerTest)
+#include "SqlLayerTest.moc"

@@ -18,6 +18,8 @@
 #include "transfer/TransferRuleUnt.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -60,6 +62,8 @@ private slots:
     void settingsValuesCannotAddConnectionAttributes_data();
     void settingsValuesCannotAddConnectionAttributes();
     void aSetUpErrorIsReportedAndLaterOperationsFail();
+    void aRowHeldByAnotherSessionTimesOut_data();
+    void aRowHeldByAnotherSessionTimesOut();
     void setUpRefusesAConnectionThatIsAlreadyOpen();
 
 private:
@@ -69,7 +73,7 @@ private:
     void writeTransferForServer();
 
     std::unique_ptr<testsupport::PostgresCluster> m_pg;
-    std::unique_ptr<platform::DeploymentSettingsGuard> m_settings;
+    platform::DeploymentSettings m_settings = platform::DeploymentSettings::defaults();
     std::unique_ptr<testsupport::ExeDir> m_exeDir;
     std::unique_ptr<testsupport::TestDialogs> m_dialogs;
 };
@@ -81,21 +85,20 @@ void TransferRuleTest::initTestCase()
     } catch (const std::exception& e) {
         QFAIL(e.what());
     }
-    m_settings = std::make_unique<platform::DeploymentSettingsGuard>();
-    platform::DeploymentSettings::current().settingsKey = kSettingsKey;
-    m_pg->pointMssqlAt(platform::DeploymentSettings::current());
     m_exeDir = std::make_unique<testsupport::ExeDir>();
 }
 
 void TransferRuleTest::cleanupTestCase()
 {
     m_exeDir.reset();
-    m_settings.reset();
     m_pg.reset();
 }
 
 void TransferRuleTest::init()
 {
+    m_settings = m_pg->settings();
+    m_settings.codePage = 936;
+    m_settings.settingsKey = kSettingsKey;
     m_pg->psql(QStringLiteral("DELETE FROM T_CLIENT"));
     writeTransferForServer();
     m_dialogs = std::make_unique<testsupport::TestDialogs>();
@@ -131,7 +134,7 @@ void TransferRuleTest::updateIpStoresTheAddressWithTheServersClock()
     QString message = QStringLiteral("stale");
     bool updated = false;
     {
-        TTransferRule rule;
+        TTransferRule rule(m_settings);
         updated = rule.UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"),
                                 QStringLiteral("10.1.2.3,3050"), message);
         // Closed before the operation returned, not only when the object went.
@@ -168,8 +171,8 @@ void TransferRuleTest::updateIpUpdatesEveryMatchingRow()
     m_pg->addClient(QStringLiteral("twin"), QStringLiteral("pw"), QStringLiteral("a"));
     m_pg->addClient(QStringLiteral("twin"), QStringLiteral("pw"), std::nullopt);
     QString message;
-    QVERIFY(
-        TTransferRule().UpdateIP(QStringLiteral("twin"), QStringLiteral("pw"), QStringLiteral("b"), message));
+    QVERIFY(TTransferRule(m_settings)
+                .UpdateIP(QStringLiteral("twin"), QStringLiteral("pw"), QStringLiteral("b"), message));
     QCOMPARE(message, QString());
     QCOMPARE(m_pg->psql(QStringLiteral("SELECT string_agg(F_IP, ',') FROM T_CLIENT")), QStringLiteral("b,b"));
 }
@@ -193,7 +196,7 @@ void TransferRuleTest::updateIpFailsForAClientThatDoesNotMatch()
     const QString table = m_pg->psql(QStringLiteral("SELECT * FROM T_CLIENT ORDER BY F_ClientID"));
 
     QString message = QStringLiteral("stale");
-    QVERIFY(!TTransferRule().UpdateIP(clientId, password, QStringLiteral("9.9.9.9"), message));
+    QVERIFY(!TTransferRule(m_settings).UpdateIP(clientId, password, QStringLiteral("9.9.9.9"), message));
     QCOMPARE(message, kNoClient);
     QCOMPARE(m_pg->psql(QStringLiteral("SELECT * FROM T_CLIENT ORDER BY F_ClientID")), table);
 }
@@ -224,7 +227,7 @@ void TransferRuleTest::getIpGivesTheAddressOfTheMatchingClient()
 
     QString ip = QStringLiteral("stale");
     {
-        TTransferRule rule;
+        TTransferRule rule(m_settings);
         ip = rule.GetIP(clientId, password);
         QTRY_COMPARE(m_pg->openSessions(), QStringLiteral("0"));
     }
@@ -261,9 +264,9 @@ void TransferRuleTest::valuesAreBoundInertly()
     m_pg->addClient(QStringLiteral("bystander"), QStringLiteral("pw"), QStringLiteral("5.5.5.5"));
 
     QString message;
-    QVERIFY(TTransferRule().UpdateIP(clientId, password, ip, message));
+    QVERIFY(TTransferRule(m_settings).UpdateIP(clientId, password, ip, message));
     QCOMPARE(message, QString());
-    QCOMPARE(TTransferRule().GetIP(clientId, password), ip);
+    QCOMPARE(TTransferRule(m_settings).GetIP(clientId, password), ip);
     QCOMPARE(
         m_pg->psql(QStringLiteral("SELECT count(*) FROM T_CLIENT WHERE F_ClientID = %1 AND F_Password = %2"
                                   " AND F_IP = %3")
@@ -276,9 +279,9 @@ void TransferRuleTest::valuesAreBoundInertly()
              QStringLiteral("5.5.5.5 2000-01-01 00:00:00"));
 
     // The same texts in the wrong places match nothing.
-    QVERIFY(!TTransferRule().UpdateIP(password, clientId + QStringLiteral("x"), ip, message));
+    QVERIFY(!TTransferRule(m_settings).UpdateIP(password, clientId + QStringLiteral("x"), ip, message));
     QCOMPARE(message, kNoClient);
-    QCOMPARE(TTransferRule().GetIP(clientId + QStringLiteral("x"), password), QString());
+    QCOMPARE(TTransferRule(m_settings).GetIP(clientId + QStringLiteral("x"), password), QString());
     QCOMPARE(m_pg->psql(QStringLiteral("SELECT count(*) FROM T_CLIENT")), QStringLiteral("2"));
 }
 
@@ -286,11 +289,10 @@ void TransferRuleTest::anUnreachableServerFailsUpdateIpAndRaisesFromGetIp()
 {
     m_pg->addClient(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("1.1.1.1"));
     testsupport::RefusingPort refusing;
-    platform::DeploymentSettingsGuard guard;
-    platform::DeploymentSettings::current().mssqlPort = refusing.port();
+    m_settings.mssqlPort = refusing.port();
     const QString driverText = QStringLiteral("port %1 failed: Connection refused").arg(refusing.port());
 
-    TTransferRule rule;
+    TTransferRule rule(m_settings);
     QString message;
     QVERIFY(
         !rule.UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("9.9.9.9"), message));
@@ -320,7 +322,7 @@ void TransferRuleTest::emptyTransferValuesFailAtTheFirstOperation()
         m_exeDir->write(QStringLiteral("system.ini"), ini);
     m_pg->addClient(QString(), QString(), QStringLiteral("1.1.1.1"));
 
-    TTransferRule rule; // empty values are no error of the set-up
+    TTransferRule rule(m_settings); // empty values are no error of the set-up
     QString message;
     QVERIFY(!rule.UpdateIP(QString(), QString(), QStringLiteral("9.9.9.9"), message));
     QVERIFY(!message.isEmpty());
@@ -352,8 +354,9 @@ void TransferRuleTest::settingsValuesCannotAddConnectionAttributes()
     m_pg->addClient(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("1.1.1.1"));
 
     QString message;
-    QVERIFY(!TTransferRule().UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"),
-                                      QStringLiteral("6.6.6.6"), message));
+    QVERIFY(
+        !TTransferRule(m_settings)
+             .UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("6.6.6.6"), message));
     QVERIFY2(message.contains(expectedText), qPrintable(message));
     QCOMPARE(m_pg->psql(QStringLiteral("SELECT F_IP FROM T_CLIENT")), QStringLiteral("1.1.1.1"));
 }
@@ -366,7 +369,7 @@ void TransferRuleTest::aSetUpErrorIsReportedAndLaterOperationsFail()
                         "\r\nPWD=NOT-HEX\r\nSERVER=" + ciphered(m_pg->host()) + "\r\n");
     m_pg->addClient(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("1.1.1.1"));
 
-    TTransferRule rule; // does not throw
+    TTransferRule rule(m_settings); // does not throw
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages[0].text, notHex);
     QCOMPARE(m_dialogs->messages[0].caption, platform::applicationTitle());
@@ -382,9 +385,63 @@ void TransferRuleTest::aSetUpErrorIsReportedAndLaterOperationsFail()
     QCOMPARE(m_pg->psql(QStringLiteral("SELECT F_IP FROM T_CLIENT")), QStringLiteral("1.1.1.1"));
 }
 
+void TransferRuleTest::aRowHeldByAnotherSessionTimesOut_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("update"); // UpdateIP, else GetIP
+    QTest::newRow("UpdateIP, the client's row updated by another session")
+        << QStringLiteral("UPDATE T_CLIENT SET F_IP = 'held' WHERE F_ClientID = 'S001'") << true;
+    QTest::newRow("UpdateIP, the client's row selected for update")
+        << QStringLiteral("SELECT * FROM T_CLIENT WHERE F_ClientID = 'S001' FOR UPDATE") << true;
+    QTest::newRow("GetIP, the table locked by another session")
+        << QStringLiteral("LOCK TABLE T_CLIENT IN ACCESS EXCLUSIVE MODE") << false;
+}
+
+// While another session holds the client's row, the operation gives up after the statement time-out with
+// a message that says why, instead of freezing the window for as long as the lock lasts.
+void TransferRuleTest::aRowHeldByAnotherSessionTimesOut()
+{
+    QFETCH(QString, lock);
+    QFETCH(bool, update);
+    m_pg->addClient(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("1.1.1.1"));
+    m_settings.sqlStatementTimeoutSeconds = 1;
+    const QString timedOut =
+        QStringLiteral("数据库操作超时(超过1秒):所需的记录可能正被其他程序占用,请稍后再试");
+
+    platform::SqlConnection holder(m_settings);
+    holder.setDriverName(QStringLiteral("MSSQL"));
+    holder.setParam(QStringLiteral("HostName"), m_pg->host());
+    holder.setParam(QStringLiteral("DataBase"), m_pg->database());
+    holder.setParam(QStringLiteral("User_Name"), m_pg->user());
+    holder.setParam(QStringLiteral("Password"), m_pg->password());
+    QSqlDatabase held = holder.database();
+    QVERIFY(held.transaction());
+    // Should the time-out fail, the server ends the lock after a while and the test fails instead of hanging.
+    QVERIFY(QSqlQuery(held).exec(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = '30s'")));
+    QVERIFY(QSqlQuery(held).exec(lock));
+
+    if (update) {
+        QString message;
+        QVERIFY(!TTransferRule(m_settings)
+                     .UpdateIP(QStringLiteral("S001"), QStringLiteral("pw1"), QStringLiteral("9.9.9.9"),
+                               message));
+        QCOMPARE(message, timedOut);
+    } else {
+        QCOMPARE(
+            errorOf([&] { TTransferRule(m_settings).GetIP(QStringLiteral("S001"), QStringLiteral("pw1")); }),
+            timedOut);
+    }
+    QVERIFY(held.rollback());
+    held = QSqlDatabase();
+    holder.close();
+    // Nothing of the cancelled statement stayed, and no session of it is left open.
+    QCOMPARE(m_pg->psql(QStringLiteral("SELECT F_IP FROM T_CLIENT")), QStringLiteral("1.1.1.1"));
+    QTRY_COMPARE(m_pg->openSessions(), QStringLiteral("0"));
+}
+
 void TransferRuleTest::setUpRefusesAConnectionThatIsAlreadyOpen()
 {
-    TTransferDM dm;
+    TTransferDM dm(m_settings);
     QVERIFY(!dm.scnnMain->connected()); // set-up alone never connects
     dm.scnnMain->open();
     QVERIFY(dm.scnnMain->connected());
