@@ -21,9 +21,8 @@
 
 namespace {
 
-const QStringList kTurnTypes = {QStringLiteral("总钟"), QStringLiteral("点钟"), QStringLiteral("加钟")};
-const QStringList kOperators = {QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"),
-                                QStringLiteral("<="), QStringLiteral("=")};
+const QStringList& kTurnTypes = RuleLines::turnTypeNames();
+const QStringList& kOperators = RuleLines::operators();
 
 template <typename W> W* named(W* widget, const char* name)
 {
@@ -235,7 +234,7 @@ void TQuandelForm::createSecondPage()
     edtCardSale1 = digitsEdit(g, "edtCardSale1", 166, 53);
     cbbCardSymbol2 = selector(g, "cbbCardSymbol2", kOperators, -1, 87, 93, 68);
     edtCardSale2 = digitsEdit(g, "edtCardSale2", 166, 93);
-    Label5 = label(g, "Label5", QStringLiteral("提成比例"), 314, 57);
+    Label5 = label(g, "Label5", RuleLines::rateLabel(), 314, 57);
     edtRebate = edit(g, "edtRebate", 390, 53, 69, 21);
     edtRebate->setToolTip(QStringLiteral("小数"));
     edtRebate->setPlaceholderText(QStringLiteral("填小数"));
