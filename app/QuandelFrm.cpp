@@ -2,6 +2,7 @@
 
 #include "app/RuleLines.h"
 #include "app/ScriptFile.h"
+#include "platform/DeploymentSettings.h"
 #include "settings/MavoAppInfoUnt.h"
 
 #include <QApplication>
@@ -421,8 +422,8 @@ ScriptInputs TQuandelForm::scriptInputs() const
 
 void TQuandelForm::btnSaveClick()
 {
-    m_mmoJT = m_generator.Generate(scriptInputs());
-    ScriptFile::write(ScriptFile::path(), m_mmoJT);
+    m_mmoJT = ScriptFile::writeChecked(m_generator, scriptInputs(), ScriptFile::path(),
+                                       platform::DeploymentSettings::current().codePage);
     ShowMessageBox(QStringLiteral("阶梯文件生成成功!"), QStringLiteral("Mavo软件提示"),
                    platform::MB_ICONINFORMATION);
 }

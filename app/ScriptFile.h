@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+class ScriptGenerator;
+struct ScriptInputs;
+
 // The commission script on disk: "阶梯.txt" beside the executable, in the ANSI code page.
 namespace ScriptFile {
 
@@ -11,8 +14,22 @@ QString path();
 // The bytes of text as the file holds them: the deployment's code page, "?" for what it can't hold,
 // with EF BB BF in front when that code page is UTF-8.
 QByteArray encode(const QString& text);
+// The bytes of text in codePage, "?" for what it can't hold, with EF BB BF in front for UTF-8 (65001).
+// Throws platform::Error for a code page the system can't convert.
+QByteArray encode(const QString& text, int codePage);
+// The text of a script file's bytes: UTF-8 when they start with EF BB BF (the mark dropped), else
+// codePage. Throws as encode.
+QString decode(const QByteArray& bytes, int codePage);
 // Replaces the file at path whole with text: a failure leaves the earlier file as it was.
 // A file without write permission is refused, even for root. Throws platform::Error naming path and reason.
 void write(const QString& path, const QString& text);
+// The same in codePage.
+void write(const QString& path, const QString& text, int codePage);
+
+// What "生成阶梯" does: checks in, generates the script and replaces the file at path with it in
+// codePage; returns the script written. Errors of the checks refuse it before anything is written:
+// the earlier file stays, and generator is as it was. Throws platform::Error listing those errors, or
+// as write.
+QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage);
 
 } // namespace ScriptFile
