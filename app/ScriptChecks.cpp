@@ -239,7 +239,9 @@ void Checker::rules(const QStringList& lines, InputPart part)
                 ok = false;
                 const auto mended = mendOperator(c.op);
                 error(part, i,
-                      name + QStringLiteral("的运算符“%1”不是 > >= < <= = 之一").arg(c.op) +
+                      name +
+                          (c.op.isEmpty() ? QStringLiteral("缺少运算符")
+                                          : QStringLiteral("的运算符“%1”不是 > >= < <= = 之一").arg(c.op)) +
                           (mended
                                ? QStringLiteral("，应写作“%1”：请双击删除这行，按“%1”重新加入。").arg(*mended)
                                : QStringLiteral("：请双击删除这行，从下拉列表选运算符重新加入。")));
