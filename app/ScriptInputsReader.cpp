@@ -63,8 +63,14 @@ public:
     }
     void expect(const QString& s)
     {
-        if (!at(s))
+        if (!at(s)) {
+            // Name the line of the first character that differs.
+            qsizetype k = 0;
+            while (k < s.size() && m_at + k < m_end && m_text[m_at + k] == s[k])
+                ++k;
+            m_at += k;
             fail();
+        }
         m_at += s.size();
     }
     // The text up to (not including) the next terminator within the same line.
@@ -260,6 +266,9 @@ ScriptInputs fromText(const QString& text)
     const QString tail = CRLF % CRLF % CRLF % ScriptGenerator::FootText();
     if (!text.startsWith(head))
         firstDifference(text, head);
+    const qsizetype foot = text.indexOf(tail, head.size() - 2);
+    if (foot >= 0 && foot + tail.size() < text.size())
+        differs(text, lineAt(text, foot + tail.size()), QStringLiteral("（文件结尾）"));
     if (text.size() < head.size() + tail.size() || !text.endsWith(tail)) {
         // Name the line from the end on that breaks the foot.
         const QStringList a = text.split(u'\n'), b = tail.split(u'\n');

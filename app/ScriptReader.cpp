@@ -585,7 +585,8 @@ Program Reader::program()
     statementList(p.body);
     expectKeyword(u"end");
     expectSymbol(u".");
-    // The compiler reads nothing after the final "end.".
+    // The compiler scans one token past the final "end." and reads nothing after it.
+    current();
 
     for (const StmtPtr& s : p.body) {
         if (s->kind != Stmt::Kind::If)

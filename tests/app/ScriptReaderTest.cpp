@@ -95,6 +95,8 @@ void ScriptReaderTest::refusals_data()
     QTest::newRow("comment without end")
         << handWritten("{ a note\r\nVarSumDeduct := 1;") << 76 << 1 << "注释“{”没有结束";
     QTest::newRow("no End.") << ScriptGenerator::HeadText() << 76 << 1 << "应为“end”，却是文件结尾";
+    QTest::newRow("an illegal character right after End.")
+        << handWritten("") + QStringLiteral("≥") << 81 << 1 << "非法字符“≥”";
     {
         QString edited = handWritten("");
         edited.replace(QStringLiteral("Result := 2;"), QStringLiteral("Result := 3;"));
@@ -139,7 +141,8 @@ void ScriptReaderTest::accepted_data()
                        "begin if VarClock > 2 then VarSumDeduct := VarClock / 3 * 7 - -1 else ; end;");
     QTest::newRow("number forms") << handWritten(
         "VarSumDeduct := 5. + 5.e1 + 1e3 + $10 + &7 + 0.05 * (5 / 100);");
-    QTest::newRow("text after End. is not read") << handWritten("") + QStringLiteral("≥ anything");
+    QTest::newRow("only one token after End. is scanned")
+        << handWritten("") + QStringLiteral("note ≥ anything");
 }
 
 void ScriptReaderTest::accepted()

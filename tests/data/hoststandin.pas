@@ -250,6 +250,13 @@ begin
       VarType := FromHex(Word(Line));
       Val(Word(Line), Count, Code);
       cds.Add(Name, VarType, Count, FromHex(Word(Line)));
+    end
+    else
+      Code := 1;
+    if Code <> 0 then
+    begin
+      WriteLn('BAD FIGURES ', Path);
+      Halt(4);
     end;
   end;
   Close(F);
