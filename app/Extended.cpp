@@ -1,6 +1,7 @@
 #include "app/Extended.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -12,12 +13,7 @@ constexpr std::int64_t kMinExponent = -16382;
 
 int bitLength64(std::uint64_t v)
 {
-    int n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
+    return int(std::bit_width(v));
 }
 
 // An unsigned number of any size, enough to read decimal literals exactly.
@@ -236,32 +232,57 @@ Extended Extended::fromInt64(std::int64_t v)
     return rounded(v < 0, Wide{0, magnitude}, 0, false);
 }
 
+Extended Extended::fromSmallDecimal(std::uint64_t digits, int exponent10)
+{
+    std::uint64_t power = 1;
+    for (int k = 0; k < (exponent10 < 0 ? -exponent10 : exponent10); ++k)
+        power *= 10;
+    if (exponent10 >= 0)
+        return rounded(false, Wide::product(digits, power), 0, false);
+    // digits / 10^k by long division: the whole quotient, then fraction bits until 67 bits are known.
+    Wide q{0, digits / power};
+    std::uint64_t remainder = digits % power;
+    int length = q.bitLength();
+    int fractionBits = 0;
+    while (length < 67) {
+        const bool carry = remainder >> 63;
+        remainder <<= 1;
+        const bool bit = carry || remainder >= power;
+        if (bit)
+            remainder -= power;
+        q = q.shl(1);
+        q.lo |= bit ? 1u : 0u;
+        ++fractionBits;
+        if (length > 0 || bit)
+            ++length;
+    }
+    return rounded(false, q, -fractionBits, remainder != 0);
+}
+
 std::optional<Extended> Extended::fromDecimal(QStringView text)
 {
-    BigUInt digits;
     std::int64_t exponent10 = 0;
     qsizetype i = 0;
     const auto isDigit = [&](qsizetype k) { return k < text.size() && text[k] >= u'0' && text[k] <= u'9'; };
     if (!isDigit(0))
         return std::nullopt;
-    // Digits beyond 40 significant ones change nothing after rounding to 64 bits, save for ties: keep a
-    // sticky digit for them.
-    int significant = 0;
+    // Digits beyond 40 significant ones change nothing after rounding to 64 bits, save for ties: a
+    // sticky digit stands for them.
+    char significant[41];
+    int count = 0;
     bool droppedNonZero = false;
     const auto take = [&](char16_t c, bool fraction) {
-        const std::uint32_t d = std::uint32_t(c - u'0');
-        if (significant == 0 && d == 0) {
+        if (count == 0 && c == u'0') {
             if (fraction)
                 --exponent10;
             return;
         }
-        if (significant < 40) {
-            digits.mulAdd(10, d);
-            ++significant;
+        if (count < 40) {
+            significant[count++] = char(c - u'0');
             if (fraction)
                 --exponent10;
         } else {
-            droppedNonZero = droppedNonZero || d != 0;
+            droppedNonZero = droppedNonZero || c != u'0';
             if (!fraction)
                 ++exponent10;
         }
@@ -287,13 +308,22 @@ std::optional<Extended> Extended::fromDecimal(QStringView text)
     }
     if (i != text.size())
         return std::nullopt;
-    if (digits.isZero())
+    if (count == 0)
         return Extended();
     if (droppedNonZero) {
-        // A trailing 1 below the kept digits stands for them: it breaks ties the same way.
-        digits.mulAdd(10, 1);
+        // A trailing 1 below the kept digits breaks ties the same way as they do.
+        significant[count++] = 1;
         --exponent10;
     }
+    if (count <= 19 && exponent10 >= -19 && exponent10 <= 19) {
+        std::uint64_t small = 0;
+        for (int k = 0; k < count; ++k)
+            small = small * 10 + std::uint64_t(significant[k]);
+        return fromSmallDecimal(small, int(exponent10));
+    }
+    BigUInt digits;
+    for (int k = 0; k < count; ++k)
+        digits.mulAdd(10, std::uint32_t(significant[k]));
     if (exponent10 > 5000)
         return faulted(Fault::Overflow);
     if (exponent10 < -5000)

@@ -45,6 +45,8 @@ public:
 private:
     struct Wide; // 128-bit unsigned helper
     static Extended rounded(bool negative, Wide magnitude, std::int64_t exponent, bool sticky);
+    // digits * 10^exponent10 for digits below 10^19 and |exponent10| <= 19, without allocating.
+    static Extended fromSmallDecimal(std::uint64_t digits, int exponent10);
     static Extended faulted(Fault f);
 
     // value = (-1)^m_neg * m_sig * 2^m_exp; m_sig has its top bit set unless the value is zero.

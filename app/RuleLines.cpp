@@ -1,7 +1,5 @@
 #include "app/RuleLines.h"
 
-#include <algorithm>
-
 namespace RuleLines {
 
 namespace {
@@ -26,19 +24,20 @@ bool isDigitOrPoint(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'０' && u <= u'９') || u == u'.' || u == u'．' || u == u'。';
 }
 
-// "S op N" with the subject taken from subjects (longest first) or, failing that, the letters in front.
-std::optional<Comparison> comparison(QStringView text, const QStringList& subjects)
+// "S op N" with the subject the longest of subjects (blanks removed) that text starts with or, failing
+// that, the letters in front.
+Comparison comparison(QStringView text, const QStringList& subjects)
 {
     Comparison c;
-    bool found = false;
+    qsizetype length = -1;
     for (const QString& s : subjects) {
-        if (!s.isEmpty() && text.startsWith(s)) {
-            c.subject = s;
-            found = true;
-            break;
+        const QString bare = s.contains(u' ') ? QString(s).remove(u' ') : s;
+        if (!bare.isEmpty() && bare.size() > length && text.startsWith(bare)) {
+            c.subject = bare;
+            length = bare.size();
         }
     }
-    if (!found) {
+    if (length < 0) {
         qsizetype n = 0;
         while (n < text.size() && (text[n].isLetter() || text[n] == u'_'))
             ++n;
@@ -160,32 +159,27 @@ std::optional<Line> parse(QStringView text, const QStringList& subjects)
 {
     QString bare = text.toString();
     bare.remove(u' ');
-    const QStringList segments = bare.split(u'\\');
-    if (segments.size() != 3)
+    const qsizetype first = bare.indexOf(u'\\');
+    const qsizetype second = first < 0 ? -1 : bare.indexOf(u'\\', first + 1);
+    if (second < 0 || bare.indexOf(u'\\', second + 1) >= 0)
+        return std::nullopt; // not three segments
+    const QStringView cond = QStringView(bare).left(first);
+    if (cond.size() < 2 || !cond.startsWith(u'(') || !cond.endsWith(u')'))
         return std::nullopt;
-    const QString& cond = segments[0];
-    if (!cond.startsWith(u'(') || !cond.endsWith(u')') || cond.size() < 2)
-        return std::nullopt;
-    QStringList sorted = subjects;
-    for (QString& s : sorted)
-        s.remove(u' ');
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
 
-    const QStringView inner = QStringView(cond).mid(1, cond.size() - 2);
+    const QStringView inner = cond.mid(1, cond.size() - 2);
     const QString joint = u')' + kAnd + u'(';
     const qsizetype at = inner.indexOf(joint);
-    QList<QStringView> parts{inner};
-    if (at >= 0)
-        parts = {inner.left(at), inner.mid(at + joint.size())};
+    const QStringView parts[] = {at >= 0 ? inner.left(at) : inner,
+                                 at >= 0 ? inner.mid(at + joint.size()) : QStringView()};
     Line l;
-    for (QStringView p : parts) {
-        if (p.contains(u'(') || p.contains(u')'))
+    for (int k = 0; k < (at >= 0 ? 2 : 1); ++k) {
+        if (parts[k].contains(u'(') || parts[k].contains(u')'))
             return std::nullopt;
-        l.comparisons.append(*comparison(p, sorted));
+        l.comparisons.append(comparison(parts[k], subjects));
     }
-    l.label = segments[1];
-    l.value = segments[2];
+    l.label = bare.mid(first + 1, second - first - 1);
+    l.value = bare.mid(second + 1);
     return l;
 }
 

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <QHash>
 #include <QStringBuilder>
+#include <vector>
 
 namespace ScriptChecks {
 
@@ -69,7 +71,7 @@ QString entryName(InputPart part, int index, const QString& text)
 class Checker {
 public:
     Checker(const ScriptInputs& in, int codePage) : m_in(in), m_codePage(codePage) {}
-    QList<Problem> run();
+    QList<Problem> run(std::optional<Script::Program>* program);
 
 private:
     void error(InputPart part, int index, const QString& message)
@@ -86,15 +88,17 @@ private:
     void rules(const QStringList& lines, InputPart part);
     void tiers(const QStringList& lines, InputPart part,
                const QList<QList<RuleLines::Comparison>>& conditions);
-    void script();
+    void script(std::optional<Script::Program>* program);
 
     const ScriptInputs& m_in;
     const int m_codePage;
     QList<Problem> m_problems;
 };
 
-QList<Problem> Checker::run()
+QList<Problem> Checker::run(std::optional<Script::Program>* program)
 {
+    if (program)
+        program->reset();
     const bool counting = !m_in.rules.isEmpty();
     const RuleLines::TurnType* judging = RuleLines::turnType(m_in.type);
     const RuleLines::TurnType* calculating = RuleLines::turnType(m_in.typeCal);
@@ -122,7 +126,7 @@ QList<Problem> Checker::run()
     rules(m_in.rules, InputPart::Rules);
     rules(m_in.cardRules, InputPart::CardRules);
     if (!hasErrors(m_problems))
-        script();
+        script(program);
     return m_problems;
 }
 
@@ -172,26 +176,27 @@ void Checker::categories(const QStringList& goods, InputPart part)
 
 bool Checker::number(InputPart part, int index, const QString& line, const QString& what, const QString& text)
 {
-    const QString name = entryName(part, index, line);
+    const auto nameOf = [&] { return entryName(part, index, line); };
     if (!RuleLines::isNumber(text)) {
         const auto mended = mendNumber(text);
         error(part, index,
-              name + QStringLiteral("的%1“%2”不是脚本能读的数").arg(what, text) +
+              nameOf() + QStringLiteral("的%1“%2”不是脚本能读的数").arg(what, text) +
                   (mended ? QStringLiteral("，应写作“%1”：请双击删除这行，按“%1”重新加入。").arg(*mended)
                           : QStringLiteral("（只能是数字，可带小数点和小数）：请双击删除这行，重新加入。")));
         return false;
     }
     if (!Currency::fromText(text)) {
         error(part, index,
-              name + QStringLiteral("的%1“%2”超出脚本 Currency 的范围（最大 922337203685477.5807）：请改小。")
-                         .arg(what, text));
+              nameOf() +
+                  QStringLiteral("的%1“%2”超出脚本 Currency 的范围（最大 922337203685477.5807）：请改小。")
+                      .arg(what, text));
         return false;
     }
     const qsizetype point = text.indexOf(u'.');
     if (point >= 0 && text.size() - point - 1 > 4)
         warning(part, index,
-                name + QStringLiteral("的%1“%2”超过四位小数，脚本只按四位算（%3）。")
-                           .arg(what, text, Currency::fromText(text)->toString()));
+                nameOf() + QStringLiteral("的%1“%2”超过四位小数，脚本只按四位算（%3）。")
+                               .arg(what, text, Currency::fromText(text)->toString()));
     return true;
 }
 
@@ -203,13 +208,13 @@ void Checker::rules(const QStringList& lines, InputPart part)
     bool allRead = true;
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
-        const QString name = entryName(part, i, line);
+        const auto nameOf = [&] { return entryName(part, i, line); };
         const auto parsed =
             card ? RuleLines::parseCardLine(line) : RuleLines::parseCountLine(line, m_in.type);
         if (!parsed) {
             const bool segments = QString(line).remove(u' ').split(u'\\').size() != 3;
             error(part, i,
-                  name +
+                  nameOf() +
                       (segments ? QStringLiteral("不是“条件\\标签\\数值”三段（多了或少了“\\”）")
                                 : QStringLiteral("的条件不是“(…)”或“(…)and(…)”")) +
                       QStringLiteral("：请双击删除它，重新加入。"));
@@ -223,11 +228,11 @@ void Checker::rules(const QStringList& lines, InputPart part)
                 ok = false;
                 if (card)
                     error(part, i,
-                          name + QStringLiteral("的条件比较的不是“售卡业绩”：请双击删除它，重新加入。"));
+                          nameOf() + QStringLiteral("的条件比较的不是“售卡业绩”：请双击删除它，重新加入。"));
                 else if (judging)
                     error(
                         part, i,
-                        name +
+                        nameOf() +
                             QStringLiteral("按“%1”判断，判断参数现在却是“%2”，脚本会读不懂：请双击删除这行，"
                                            "按“%2”重新加入，或把判断参数改回“%1”。")
                                 .arg(c.subject.isEmpty() ? QStringLiteral("（空）") : c.subject, m_in.type));
@@ -239,7 +244,7 @@ void Checker::rules(const QStringList& lines, InputPart part)
                 ok = false;
                 const auto mended = mendOperator(c.op);
                 error(part, i,
-                      name +
+                      nameOf() +
                           (c.op.isEmpty() ? QStringLiteral("缺少运算符")
                                           : QStringLiteral("的运算符“%1”不是 > >= < <= = 之一").arg(c.op)) +
                           (mended
@@ -252,7 +257,7 @@ void Checker::rules(const QStringList& lines, InputPart part)
         if (number(part, i, line, what, parsed->value)) {
             if (card && *Currency::fromText(parsed->value) > *Currency::fromUnits(1))
                 warning(part, i,
-                        name +
+                        nameOf() +
                             QStringLiteral("的提成比例“%1”大于1，提成会超过售卡业绩本身：提成比例要填小数，"
                                            "例如百分之五填0.05。")
                                 .arg(parsed->value));
@@ -314,57 +319,51 @@ void Checker::tiers(const QStringList& lines, InputPart part,
         Range range;
         int row;
     };
-    QList<Tier> earlier; // non-empty tiers before the current one
+    std::vector<Tier> earlier;                  // non-empty tiers before the current one
+    std::map<std::int64_t, std::int64_t> taken; // what they take, as disjoint, unadjacent ranges lo -> hi
     for (int i = 0; i < conditions.size(); ++i) {
         Range r{kLowest, kHighest};
         for (const RuleLines::Comparison& c : conditions[i]) {
             const Range x = rangeOf(c.op, Currency::fromText(c.number)->raw(), unit);
             r = {std::max(r.lo, x.lo), std::min(r.hi, x.hi)};
         }
-        const QString name = entryName(part, i, lines[i]);
         if (r.empty()) {
-            warning(part, i,
-                    name + QStringLiteral(
-                               "的两个条件互相矛盾，没有哪个%1能同时满足，这一档永远用不上：请改正界限。")
-                               .arg(subject));
-            continue;
-        }
-        // What earlier tiers leave of this one: the script takes the first tier whose condition holds.
-        QList<Range> left{r};
-        QList<int> covering;
-        for (const Tier& t : earlier) {
-            QList<Range> next;
-            bool overlaps = false;
-            for (const Range& l : left) {
-                if (t.range.hi < l.lo || t.range.lo > l.hi) {
-                    next.append(l);
-                    continue;
-                }
-                overlaps = true;
-                if (l.lo < t.range.lo)
-                    next.append({l.lo, t.range.lo - 1});
-                if (l.hi > t.range.hi)
-                    next.append({t.range.hi + 1, l.hi});
-            }
-            if (overlaps)
-                covering.append(t.row + 1);
-            left = next;
-        }
-        if (left.isEmpty()) {
-            QStringList rows;
-            for (int row : covering)
-                rows << QString::number(row);
             warning(
                 part, i,
-                name + QStringLiteral("永远用不上：满足它的%1都已满足前面第%2行，而脚本只用第一条成立的规则。"
-                                      "请调整规则的顺序或界限。")
-                           .arg(subject, rows.join(u'、')));
+                entryName(part, i, lines[i]) +
+                    QStringLiteral("的两个条件互相矛盾，没有哪个%1能同时满足，这一档永远用不上：请改正界限。")
+                        .arg(subject));
+            continue;
         }
-        earlier.append({r, i});
+        // The script takes the first tier whose condition holds: earlier tiers may take all of this one.
+        auto at = taken.upper_bound(r.lo);
+        if (at != taken.begin() && std::prev(at)->second >= r.hi) {
+            QStringList rows;
+            for (const Tier& t : earlier)
+                if (t.range.hi >= r.lo && t.range.lo <= r.hi)
+                    rows << QString::number(t.row + 1);
+            warning(
+                part, i,
+                entryName(part, i, lines[i]) +
+                    QStringLiteral("永远用不上：满足它的%1都已满足前面第%2行，而脚本只用第一条成立的规则。"
+                                   "请调整规则的顺序或界限。")
+                        .arg(subject, rows.join(u'、')));
+        }
+        // Merge r into what is taken, with the ranges it overlaps or touches.
+        Range merged = r;
+        at = taken.upper_bound(r.lo);
+        if (at != taken.begin() && (std::prev(at)->second >= r.lo || std::prev(at)->second + 1 == r.lo))
+            --at;
+        while (at != taken.end() && (merged.hi == kHighest || at->first <= merged.hi + 1)) {
+            merged = {std::min(merged.lo, at->first), std::max(merged.hi, at->second)};
+            at = taken.erase(at);
+        }
+        taken.emplace(merged.lo, merged.hi);
+        earlier.push_back({r, i});
     }
 
     // Gaps: values between tiers that no tier takes.
-    QList<Tier> sorted = earlier;
+    std::vector<Tier> sorted = earlier;
     std::sort(sorted.begin(), sorted.end(),
               [](const Tier& a, const Tier& b) { return a.range.lo < b.range.lo; });
     std::int64_t reach = kLowest;
@@ -394,7 +393,7 @@ void Checker::tiers(const QStringList& lines, InputPart part,
     }
 }
 
-void Checker::script()
+void Checker::script(std::optional<Script::Program>* program)
 {
     // Whatever the checks above let through must still read as the host's compiler reads it.
     ScriptGenerator generator;
@@ -407,8 +406,11 @@ void Checker::script()
         return;
     }
     ScriptError failure;
-    if (ScriptReader::read(text, &failure))
+    if (auto read = ScriptReader::read(text, &failure)) {
+        if (program)
+            *program = std::move(read);
         return;
+    }
     // The entry whose statement holds the failing place, or the last one before it.
     qsizetype offset = 0;
     for (int line = 1; line < failure.line && offset >= 0; ++line)
@@ -443,9 +445,9 @@ void Checker::script()
 
 } // namespace
 
-QList<Problem> check(const ScriptInputs& in, int codePage)
+QList<Problem> check(const ScriptInputs& in, int codePage, std::optional<Script::Program>* program)
 {
-    return Checker(in, codePage).run();
+    return Checker(in, codePage).run(program);
 }
 
 bool hasErrors(const QList<Problem>& problems)

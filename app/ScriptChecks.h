@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ScriptGenerator.h"
+#include "app/ScriptProgram.h"
 
 #include <optional>
 #include <QList>
@@ -22,9 +23,10 @@ struct Problem {
 };
 
 // The problems of in, by part and row. codePage is the deployment's code page, which the categories must
-// fit. Fast enough to run on every keystroke. Throws platform::Error for a code page the system can't
-// convert.
-QList<Problem> check(const ScriptInputs& in, int codePage);
+// fit. When program is given and there is no error, it receives the script read (for ScriptEvaluator),
+// else it is emptied. Fast enough to run on every keystroke. Throws platform::Error for a code page the
+// system can't convert.
+QList<Problem> check(const ScriptInputs& in, int codePage, std::optional<Script::Program>* program = nullptr);
 // Whether problems hold an error.
 bool hasErrors(const QList<Problem>& problems);
 // The errors' messages, one per line, for the error box.

@@ -294,7 +294,7 @@ Evaluation Machine::run()
 {
     Evaluation result;
     std::size_t nextChain = 0;
-    for (const StmtPtr& s : m_program.body) {
+    for (const auto& s : m_program.body) {
         if (nextChain < m_program.chains.size() && m_program.chains[nextChain].first == s.get()) {
             TierChoice choice{s->pos.line, m_program.chains[nextChain].tiers, -1};
             executeChain(*s, choice);

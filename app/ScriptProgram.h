@@ -107,7 +107,9 @@ struct Chain {
 
 struct Program {
     std::vector<Variable> variables;
-    std::vector<StmtPtr> body; // the main block
+    // The main block. Its statements are shared and never changed: the builder's head is read once and
+    // its statements serve every script that starts with it.
+    std::vector<std::shared_ptr<const Stmt>> body;
     std::vector<Chain> chains;
 };
 

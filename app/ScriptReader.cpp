@@ -4,11 +4,12 @@
 #include "app/ScriptGenerator.h"
 #include "platform/Error.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <QHash>
-#include <QSet>
 #include <QStringBuilder>
+#include <string_view>
 
 using namespace Script;
 
@@ -26,85 +27,104 @@ enum class Tok : std::uint8_t { End, Identifier, Keyword, Integer, Real, String,
 
 struct Token {
     Tok kind = Tok::End;
-    QString text; // identifier as written; keyword in lower case; symbol; number literal; string value
+    QStringView text; // into the source: identifier, symbol, number literal; a keyword in lower case
+    QString value;    // a string literal's value
     Position pos;
     std::int64_t integer = 0; // Integer: value; Real: unused
     bool tooLarge = false;    // an Integer literal beyond int64: the compiler takes it as a real
 };
 
-// The reserved words of the compiler's Delphi mode: none of them names a variable.
-bool isReserved(const QString& lower)
+// The reserved words of the compiler's Delphi mode, sorted: none of them names a variable.
+constexpr std::u16string_view kReserved[] = {
+    u"and",
+    u"array",
+    u"as",
+    u"asm",
+    u"begin",
+    u"case",
+    u"class",
+    u"const",
+    u"constructor",
+    u"destructor",
+    u"dispinterface",
+    u"div",
+    u"do",
+    u"downto",
+    u"else",
+    u"end",
+    u"except",
+    u"exports",
+    u"file",
+    u"finalization",
+    u"finally",
+    u"for",
+    u"function",
+    u"goto",
+    u"if",
+    u"implementation",
+    u"in",
+    u"inherited",
+    u"initialization",
+    u"inline",
+    u"interface",
+    u"is",
+    u"label",
+    u"library",
+    u"mod",
+    u"nil",
+    u"not",
+    u"object",
+    u"of",
+    u"on",
+    u"operator",
+    u"or",
+    u"packed",
+    u"procedure",
+    u"program",
+    u"property",
+    u"raise",
+    u"record",
+    u"repeat",
+    u"resourcestring",
+    u"set",
+    u"shl",
+    u"shr",
+    u"string",
+    u"then",
+    u"threadvar",
+    u"to",
+    u"try",
+    u"type",
+    u"unit",
+    u"until",
+    u"uses",
+    u"var",
+    u"while",
+    u"with",
+    u"xor",
+};
+
+// The reserved word that name spells in any case, in lower case; empty when it is none.
+QStringView reserved(QStringView name)
 {
-    static const QStringList words{
-        u"and"_qs,
-        u"array"_qs,
-        u"as"_qs,
-        u"asm"_qs,
-        u"begin"_qs,
-        u"case"_qs,
-        u"class"_qs,
-        u"const"_qs,
-        u"constructor"_qs,
-        u"destructor"_qs,
-        u"dispinterface"_qs,
-        u"div"_qs,
-        u"do"_qs,
-        u"downto"_qs,
-        u"else"_qs,
-        u"end"_qs,
-        u"except"_qs,
-        u"exports"_qs,
-        u"file"_qs,
-        u"finalization"_qs,
-        u"finally"_qs,
-        u"for"_qs,
-        u"function"_qs,
-        u"goto"_qs,
-        u"if"_qs,
-        u"implementation"_qs,
-        u"in"_qs,
-        u"inherited"_qs,
-        u"initialization"_qs,
-        u"inline"_qs,
-        u"interface"_qs,
-        u"is"_qs,
-        u"label"_qs,
-        u"library"_qs,
-        u"mod"_qs,
-        u"nil"_qs,
-        u"not"_qs,
-        u"object"_qs,
-        u"of"_qs,
-        u"on"_qs,
-        u"operator"_qs,
-        u"or"_qs,
-        u"packed"_qs,
-        u"procedure"_qs,
-        u"program"_qs,
-        u"property"_qs,
-        u"raise"_qs,
-        u"record"_qs,
-        u"repeat"_qs,
-        u"resourcestring"_qs,
-        u"set"_qs,
-        u"shl"_qs,
-        u"shr"_qs,
-        u"string"_qs,
-        u"then"_qs,
-        u"threadvar"_qs,
-        u"to"_qs,
-        u"try"_qs,
-        u"type"_qs,
-        u"unit"_qs,
-        u"until"_qs,
-        u"uses"_qs,
-        u"var"_qs,
-        u"while"_qs,
-        u"with"_qs,
-        u"xor"_qs,
-    };
-    static const QSet<QString> set(words.begin(), words.end());
-    return set.contains(lower);
+    char16_t lower[16];
+    if (name.size() > qsizetype(std::size(lower)))
+        return {};
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    }
+    const std::u16string_view key(lower, std::size_t(name.size()));
+    const auto it = std::lower_bound(std::begin(kReserved), std::end(kReserved), key);
+    if (it == std::end(kReserved) || *it != key)
+        return {};
+    return QStringView(it->data(), qsizetype(it->size()));
+}
+
+// Whether two names are the same name: case doesn't matter.
+bool same(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 bool isLetter(QChar c)
@@ -124,9 +144,9 @@ QString shown(const Token& t)
     case Tok::End:
         return QStringLiteral("文件结尾");
     case Tok::String:
-        return u'\'' + t.text + u'\'';
+        return u'\'' + t.value + u'\'';
     default:
-        return u'“' + t.text + u'”';
+        return u'“' + t.text.toString() + u'”';
     }
 }
 
@@ -135,7 +155,8 @@ QString shown(const Token& t)
 
 class Reader {
 public:
-    explicit Reader(QStringView text) : m_text(text) {}
+    // useHead: take the builder's head as read once when text starts with it.
+    explicit Reader(QStringView text, bool useHead = true) : m_text(text), m_useHead(useHead) {}
 
     Program program();
     const ScriptError& error() const { return m_error; }
@@ -158,7 +179,6 @@ private:
 
     // Token stream
     const Token& current();
-    const Token& ahead();
     Token take();
     bool isSymbol(const char16_t* s) { return current().kind == Tok::Symbol && current().text == s; }
     bool isKeyword(const char16_t* s) { return current().kind == Tok::Keyword && current().text == s; }
@@ -170,11 +190,12 @@ private:
     // Declarations
     void varSection(Program& p);
     void fixedFunction(const Token& function);
-    int findVariable(const QString& name) const;
+    int findVariable(QStringView name) const;
 
     // Statements
     StmtPtr statement();
     void statementList(std::vector<StmtPtr>& into);
+    void mainBlock(Program& p, bool first);
     StmtPtr assignmentOrCall();
 
     // Expressions
@@ -196,11 +217,13 @@ private:
     qsizetype m_at = 0;
     qsizetype m_lineStart = 0;
     int m_line = 1;
-    std::vector<Token> m_tokens; // current and look-ahead
+    Token m_token; // the current token, once scanned
+    bool m_scanned = false;
     ScriptError m_error;
     std::vector<Variable>* m_variables = nullptr;
     bool m_hasGetCurrency = false;
     bool m_hasSetCurrency = false;
+    const bool m_useHead;
 };
 
 [[noreturn]] void Reader::fail(Position at, const QString& message)
@@ -277,7 +300,7 @@ Token Reader::scanNumber()
         while (isDigit(peekChar()))
             ++m_at;
     }
-    t.text = m_text.mid(start, m_at - start).toString();
+    t.text = m_text.mid(start, m_at - start);
     if (real) {
         t.kind = Tok::Real;
         return t;
@@ -303,14 +326,14 @@ Token Reader::scanString()
                     fail(start, QStringLiteral("字符串超出行尾：缺少结束的单引号"));
                 if (peekChar() == u'\'') {
                     if (peekChar(1) == u'\'') {
-                        t.text += u'\'';
+                        t.value += u'\'';
                         m_at += 2;
                         continue;
                     }
                     ++m_at;
                     break;
                 }
-                t.text += peekChar();
+                t.value += peekChar();
                 ++m_at;
             }
         } else if (peekChar() == u'#') {
@@ -322,7 +345,7 @@ Token Reader::scanString()
             const int code = m_text.mid(from, m_at - from).toInt();
             if (m_at == from || code > 127)
                 fail(start, QStringLiteral("这里只读 #0 到 #127 的字符常量"));
-            t.text += QChar(code);
+            t.value += QChar(code);
         } else {
             return t;
         }
@@ -343,11 +366,11 @@ Token Reader::scan()
         const qsizetype start = m_at;
         while (isLetter(peekChar()) || isDigit(peekChar()))
             ++m_at;
-        t.text = m_text.mid(start, m_at - start).toString();
-        const QString lower = t.text.toLower();
-        t.kind = c != u'&' && isReserved(lower) ? Tok::Keyword : Tok::Identifier;
-        if (t.kind == Tok::Keyword)
-            t.text = lower;
+        t.text = m_text.mid(start, m_at - start);
+        const QStringView word = c != u'&' ? reserved(t.text) : QStringView();
+        t.kind = word.isEmpty() ? Tok::Identifier : Tok::Keyword;
+        if (!word.isEmpty())
+            t.text = word;
         return t;
     }
     if (isDigit(c))
@@ -371,8 +394,8 @@ Token Reader::scan()
             fail(t.pos, QStringLiteral("“%1”后缺少数字").arg(c));
         bool ok = false;
         t.kind = Tok::Integer;
-        t.text = m_text.mid(t.pos.column - 1 + m_lineStart, m_at - start + 1).toString();
-        t.integer = m_text.mid(start, m_at - start).toString().toLongLong(&ok, base);
+        t.text = m_text.mid(start - 1, m_at - start + 1);
+        t.integer = m_text.mid(start, m_at - start).toLongLong(&ok, base);
         t.tooLarge = !ok;
         return t;
     }
@@ -380,27 +403,26 @@ Token Reader::scan()
     for (const char16_t* s : twoCharSymbols) {
         if (c == s[0] && peekChar(1) == s[1]) {
             t.kind = Tok::Symbol;
-            t.text = QString::fromUtf16(s);
+            t.text = m_text.mid(m_at, 2);
             m_at += 2;
             return t;
         }
     }
     if (c == u'(' && peekChar(1) == u'.') {
         t.kind = Tok::Symbol;
-        t.text = QStringLiteral("[");
+        t.text = u"[";
         m_at += 2;
         return t;
     }
     if (c == u'.' && peekChar(1) == u')') {
         t.kind = Tok::Symbol;
-        t.text = QStringLiteral("]");
+        t.text = u"]";
         m_at += 2;
         return t;
     }
-    static const QString single = QStringLiteral("()[],;:.+-*/=<>^@");
-    if (single.contains(c)) {
+    if (QStringView(u"()[],;:.+-*/=<>^@").contains(c)) {
         t.kind = Tok::Symbol;
-        t.text = c;
+        t.text = m_text.mid(m_at, 1);
         ++m_at;
         return t;
     }
@@ -414,24 +436,18 @@ Token Reader::scan()
 
 const Token& Reader::current()
 {
-    if (m_tokens.empty())
-        m_tokens.push_back(scan());
-    return m_tokens.front();
-}
-
-const Token& Reader::ahead()
-{
-    current();
-    if (m_tokens.size() < 2)
-        m_tokens.push_back(scan());
-    return m_tokens[1];
+    if (!m_scanned) {
+        m_token = scan();
+        m_scanned = true;
+    }
+    return m_token;
 }
 
 Token Reader::take()
 {
     current();
-    Token t = std::move(m_tokens.front());
-    m_tokens.erase(m_tokens.begin());
+    Token t = std::move(m_token);
+    m_scanned = false;
     return t;
 }
 
@@ -458,16 +474,16 @@ QString Reader::identifier()
 {
     if (current().kind != Tok::Identifier)
         expected(QStringLiteral("标识符"));
-    return take().text;
+    return take().text.toString();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Declarations
 
-int Reader::findVariable(const QString& name) const
+int Reader::findVariable(QStringView name) const
 {
     for (std::size_t i = 0; i < m_variables->size(); ++i)
-        if ((*m_variables)[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (name.compare((*m_variables)[i].name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -483,11 +499,10 @@ void Reader::varSection(Program& p)
             if (current().kind != Tok::Identifier)
                 expected(QStringLiteral("标识符"));
             const Token& name = current();
-            const QString lower = name.text.toLower();
             bool taken = findVariable(name.text) >= 0;
             for (const Token& n : names)
                 taken = taken || n.text.compare(name.text, Qt::CaseInsensitive) == 0;
-            if (taken || lower == u"getcurrency" || lower == u"setcurrency")
+            if (taken || same(name.text, u"GetCurrency") || same(name.text, u"SetCurrency"))
                 fail(name.pos, QStringLiteral("重复的标识符“%1”").arg(name.text));
             names.push_back(take());
             if (!isSymbol(u","))
@@ -496,15 +511,15 @@ void Reader::varSection(Program& p)
         }
         expectSymbol(u":");
         const Token typeName = take();
-        const QString lower = typeName.text.toLower();
+        const QStringView lower = typeName.text;
         Type type;
         if (typeName.kind == Tok::Keyword && lower == u"string")
             type = Type::String;
-        else if (typeName.kind == Tok::Identifier && lower == u"currency")
+        else if (typeName.kind == Tok::Identifier && same(lower, u"currency"))
             type = Type::Currency;
-        else if (typeName.kind == Tok::Identifier && (lower == u"integer" || lower == u"longint"))
+        else if (typeName.kind == Tok::Identifier && (same(lower, u"integer") || same(lower, u"longint")))
             type = Type::Integer;
-        else if (typeName.kind == Tok::Identifier && lower == u"boolean")
+        else if (typeName.kind == Tok::Identifier && same(lower, u"boolean"))
             type = Type::Boolean;
         else if (typeName.kind == Tok::Identifier)
             fail(typeName.pos, QStringLiteral("这里只读 string、Currency、integer 和 boolean 类型，不读“%1”")
@@ -513,7 +528,7 @@ void Reader::varSection(Program& p)
             fail(typeName.pos, QStringLiteral("应为类型名，却是%1").arg(shown(typeName)));
         expectSymbol(u";");
         for (const Token& n : names)
-            p.variables.push_back({n.text, type, n.pos});
+            p.variables.push_back({n.text.toString(), type, n.pos});
     }
 }
 
@@ -532,7 +547,7 @@ namespace {
 void Reader::fixedFunction(const Token& function)
 {
     const Token name = current();
-    const QString lower = name.text.toLower();
+    const QString lower = name.text.toString().toLower();
     const std::vector<Token> want = headFunctionTokens(lower);
     if (name.kind != Tok::Identifier || want.empty())
         fail(name.pos,
@@ -556,10 +571,31 @@ void Reader::fixedFunction(const Token& function)
     (lower == u"getcurrency" ? m_hasGetCurrency : m_hasSetCurrency) = true;
 }
 
+// The builder's head read once: its variables, functions and the statements of the main block up to
+// the generated ones.
+struct Head {
+    std::vector<Variable> variables;
+    std::vector<std::shared_ptr<const Stmt>> statements;
+    Position end; // where the generated statements start
+};
+
+const Head& builderHead();
+
 Program Reader::program()
 {
     Program p;
     m_variables = &p.variables;
+    if (m_useHead && m_text.startsWith(ScriptGenerator::HeadText())) {
+        // The usual case: skip reading the head again, and read on where the generated statements start.
+        const Head& head = builderHead();
+        p.variables = head.variables;
+        p.body = head.statements;
+        m_hasGetCurrency = m_hasSetCurrency = true;
+        m_at = m_lineStart = ScriptGenerator::HeadText().size();
+        m_line = head.end.line;
+        mainBlock(p, false);
+        return p;
+    }
     if (isKeyword(u"program")) {
         take();
         identifier();
@@ -582,13 +618,33 @@ Program Reader::program()
         }
     }
     take(); // begin
-    statementList(p.body);
+    mainBlock(p, true);
+    return p;
+}
+
+void Reader::mainBlock(Program& p, bool first)
+{
+    // The main block's statements from here on; after the head, a statement follows its last ";".
+    std::vector<StmtPtr> statements;
+    if (first) {
+        statementList(statements);
+    } else {
+        statements.push_back(statement());
+        while (isSymbol(u";")) {
+            take();
+            statements.push_back(statement());
+        }
+        if (!isKeyword(u"end"))
+            expected(QStringLiteral("“;”"));
+    }
+    for (StmtPtr& s : statements)
+        p.body.push_back(std::move(s));
     expectKeyword(u"end");
     expectSymbol(u".");
     // The compiler scans one token past the final "end." and reads nothing after it.
     current();
 
-    for (const StmtPtr& s : p.body) {
+    for (const auto& s : p.body) {
         if (s->kind != Stmt::Kind::If)
             continue;
         // A chain counts when one of its statements sets a result.
@@ -614,7 +670,23 @@ Program Reader::program()
             ++tiers;
         p.chains.push_back({s.get(), tiers});
     }
-    return p;
+}
+
+const Head& builderHead()
+{
+    static const Head head = [] {
+        // The head is complete once the main block is closed.
+        const QString text = ScriptGenerator::HeadText() + QStringLiteral("end.");
+        Reader reader(text, false);
+        Program p = reader.program();
+        Head h;
+        h.variables = std::move(p.variables);
+        h.statements = std::move(p.body);
+        h.statements.pop_back(); // the empty statement between the last ";" and "end"
+        h.end = {int(ScriptGenerator::HeadText().count(u'\n')) + 1, 1};
+        return h;
+    }();
+    return head;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -673,7 +745,7 @@ StmtPtr Reader::assignmentOrCall()
     auto s = std::make_unique<Stmt>();
     const Token name = current();
     s->pos = name.pos;
-    const QString lower = name.text.toLower();
+    const QString lower = name.text.toString().toLower();
     const int v = findVariable(name.text);
     if (v >= 0) {
         take();
@@ -827,14 +899,14 @@ ExprPtr Reader::toCurrency(ExprPtr e)
         const auto c = Currency::fromUnits(e->integer);
         if (!c)
             fail(e->pos, QStringLiteral("常量超出 Currency 的范围（±922337203685477.5807）"));
-        auto r = node(Expr::Kind::Constant, Type::Currency, e->pos);
-        r->real = c->scaled();
-        return r;
+        e->type = Type::Currency;
+        e->real = c->scaled();
+        return e;
     }
     if (isConstant(e) && e->type == Type::Real) {
-        auto r = node(Expr::Kind::Constant, Type::Currency, e->pos);
-        r->real = Extended::fromInt64(currencyCount(*e));
-        return r;
+        e->real = Extended::fromInt64(currencyCount(*e));
+        e->type = Type::Currency;
+        return e;
     }
     if (e->type == Type::Integer) {
         auto r = node(Expr::Kind::IntegerToCurrency, Type::Currency, e->pos);
@@ -930,7 +1002,7 @@ ExprPtr Reader::factor()
     case Tok::String: {
         const Token s = take();
         auto e = node(Expr::Kind::Constant, Type::String, s.pos);
-        e->text = s.text;
+        e->text = s.value;
         return e;
     }
     case Tok::Identifier:
@@ -996,16 +1068,15 @@ ExprPtr Reader::factor()
 ExprPtr Reader::identifierFactor()
 {
     const Token name = take();
-    const QString lower = name.text.toLower();
     const int v = findVariable(name.text);
     if (v >= 0) {
         auto e = node(Expr::Kind::Variable, (*m_variables)[std::size_t(v)].type, name.pos);
         e->variable = v;
         return e;
     }
-    if (lower == u"true" || lower == u"false")
-        return booleanConstant(lower == u"true", name.pos);
-    if (lower == u"cdsmaindata") {
+    if (same(name.text, u"true") || same(name.text, u"false"))
+        return booleanConstant(same(name.text, u"true"), name.pos);
+    if (same(name.text, u"cdsMainData")) {
         expectSymbol(u".");
         const Token method = current();
         if (method.kind != Tok::Identifier || method.text.compare(u"FieldByName", Qt::CaseInsensitive) != 0)
@@ -1022,7 +1093,7 @@ ExprPtr Reader::identifierFactor()
         take();
         return e;
     }
-    if (lower == u"getcurrency" && m_hasGetCurrency) {
+    if (same(name.text, u"GetCurrency") && m_hasGetCurrency) {
         auto e = node(Expr::Kind::GetCurrency, Type::Integer, name.pos);
         expectSymbol(u"(");
         e->left = toType(expression(), Type::String, QStringLiteral("GetCurrency 的第一个参数"));
@@ -1041,9 +1112,9 @@ ExprPtr Reader::identifierFactor()
         }
         return e;
     }
-    if (lower == u"setcurrency" && m_hasSetCurrency)
+    if (same(name.text, u"SetCurrency") && m_hasSetCurrency)
         fail(name.pos, QStringLiteral("这里不读 SetCurrency 的返回值：它没有给出返回值"));
-    if (lower == u"cds")
+    if (same(name.text, u"cds"))
         fail(name.pos, QStringLiteral("这里不读对“cds”的直接操作"));
     fail(name.pos, QStringLiteral("找不到标识符“%1”").arg(name.text));
 }
@@ -1051,7 +1122,7 @@ ExprPtr Reader::identifierFactor()
 ExprPtr Reader::binary(const Token& op, ExprPtr l, ExprPtr r)
 {
     using K = Expr::Kind;
-    const QString& o = op.text;
+    const QStringView o = op.text;
     if (o == u"+")
         return arithmetic(K::Add, op, std::move(l), std::move(r));
     if (o == u"-")
@@ -1255,8 +1326,7 @@ std::vector<Token> headFunctionTokens(const QString& lowerName)
     static const QHash<QString, std::vector<Token>> functions = [] {
         // Each "function … end;" of the head the builder writes, as its tokens.
         QHash<QString, std::vector<Token>> found;
-        const QString head = ScriptGenerator::HeadText();
-        Reader scanner(head);
+        Reader scanner(ScriptGenerator::HeadText()); // tokens view into the head, which lives on
         std::vector<Token> all;
         for (Token t = scanner.next(); t.kind != Tok::End; t = scanner.next())
             all.push_back(t);
@@ -1276,7 +1346,7 @@ std::vector<Token> headFunctionTokens(const QString& lowerName)
             }
             const std::vector<Token> tokens(all.begin() + std::ptrdiff_t(i),
                                             all.begin() + std::ptrdiff_t(j + 2));
-            found.insert(tokens[1].text.toLower(), tokens);
+            found.insert(tokens[1].text.toString().toLower(), tokens);
             i = j + 1;
         }
         return found;
