@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <QHash>
@@ -27,14 +28,35 @@ enum class Tok : std::uint8_t { End, Identifier, Keyword, Integer, Real, String,
 
 struct Token {
     Tok kind = Tok::End;
-    QStringView text; // into the source: identifier, symbol, number literal; a keyword in lower case
-    QString value;    // a string literal's value
+    QStringView text;       // into the source: identifier, symbol, number literal; a keyword in lower case
+    QString value;          // a string literal's value
+    std::uint64_t code = 0; // a symbol's or keyword's code (codeOf), else 0
     Position pos;
     std::int64_t integer = 0; // Integer: value; Real: unused
     bool tooLarge = false;    // an Integer literal beyond int64: the compiler takes it as a real
 };
 
-// The reserved words of the compiler's Delphi mode, sorted: none of them names a variable.
+// A symbol or reserved word as one number, to tell tokens apart without comparing texts: its length and
+// first four characters, which tell every symbol and reserved word from every other.
+constexpr std::uint64_t codeOf(const char16_t* s)
+{
+    std::uint64_t code = 0;
+    int length = 0;
+    for (; s[length]; ++length)
+        if (length < 4)
+            code |= std::uint64_t(s[length]) << (16 * length);
+    return code ^ (std::uint64_t(length) << 58);
+}
+
+std::uint64_t codeOf(QStringView s)
+{
+    std::uint64_t code = 0;
+    for (qsizetype i = 0; i < s.size() && i < 4; ++i)
+        code |= std::uint64_t(s[i].unicode()) << (16 * i);
+    return code ^ (std::uint64_t(s.size()) << 58);
+}
+
+// The reserved words of the compiler's Delphi mode: none of them names a variable.
 constexpr std::u16string_view kReserved[] = {
     u"and",
     u"array",
@@ -107,24 +129,43 @@ constexpr std::u16string_view kReserved[] = {
 // The reserved word that name spells in any case, in lower case; empty when it is none.
 QStringView reserved(QStringView name)
 {
-    char16_t lower[16];
-    if (name.size() > qsizetype(std::size(lower)))
+    // By first letter: a name is compared with a handful of words at most.
+    static const std::array<std::vector<std::u16string_view>, 26> byLetter = [] {
+        std::array<std::vector<std::u16string_view>, 26> table;
+        for (std::u16string_view w : kReserved)
+            table[std::size_t(w[0] - u'a')].push_back(w);
+        return table;
+    }();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    const char16_t first = lower(name.isEmpty() ? u' ' : name[0].unicode());
+    if (first < u'a' || first > u'z')
         return {};
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    for (std::u16string_view w : byLetter[std::size_t(first - u'a')]) {
+        if (qsizetype(w.size()) != name.size())
+            continue;
+        qsizetype i = 1;
+        while (i < name.size() && lower(name[i].unicode()) == w[std::size_t(i)])
+            ++i;
+        if (i == name.size())
+            return QStringView(w.data(), qsizetype(w.size()));
     }
-    const std::u16string_view key(lower, std::size_t(name.size()));
-    const auto it = std::lower_bound(std::begin(kReserved), std::end(kReserved), key);
-    if (it == std::end(kReserved) || *it != key)
-        return {};
-    return QStringView(it->data(), qsizetype(it->size()));
+    return {};
 }
 
 // Whether two names are the same name: case doesn't matter.
 bool same(QStringView a, QStringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char16_t lx = x | 0x20, ly = y | 0x20; // names are ASCII
+        if (lx != ly || lx < u'a' || lx > u'z')
+            return false;
+    }
+    return true;
 }
 
 bool isLetter(QChar c)
@@ -180,8 +221,11 @@ private:
     // Token stream
     const Token& current();
     Token take();
-    bool isSymbol(const char16_t* s) { return current().kind == Tok::Symbol && current().text == s; }
-    bool isKeyword(const char16_t* s) { return current().kind == Tok::Keyword && current().text == s; }
+    bool isSymbol(const char16_t* s) { return current().kind == Tok::Symbol && current().code == codeOf(s); }
+    bool isKeyword(const char16_t* s)
+    {
+        return current().kind == Tok::Keyword && current().code == codeOf(s);
+    }
     void expectSymbol(const char16_t* s);
     void expectKeyword(const char16_t* s);
     [[noreturn]] void expected(const QString& what);
@@ -420,11 +464,30 @@ Token Reader::scan()
         m_at += 2;
         return t;
     }
-    if (QStringView(u"()[],;:.+-*/=<>^@").contains(c)) {
+    switch (c.unicode()) {
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u',':
+    case u';':
+    case u':':
+    case u'.':
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'=':
+    case u'<':
+    case u'>':
+    case u'^':
+    case u'@':
         t.kind = Tok::Symbol;
         t.text = m_text.mid(m_at, 1);
         ++m_at;
         return t;
+    default:
+        break;
     }
     QString shownChar = c;
     if (c.isHighSurrogate() && peekChar(1).isLowSurrogate())
@@ -438,6 +501,8 @@ const Token& Reader::current()
 {
     if (!m_scanned) {
         m_token = scan();
+        if (m_token.kind == Tok::Symbol || m_token.kind == Tok::Keyword)
+            m_token.code = codeOf(m_token.text);
         m_scanned = true;
     }
     return m_token;
@@ -483,7 +548,7 @@ QString Reader::identifier()
 int Reader::findVariable(QStringView name) const
 {
     for (std::size_t i = 0; i < m_variables->size(); ++i)
-        if (name.compare((*m_variables)[i].name, Qt::CaseInsensitive) == 0)
+        if (same(name, (*m_variables)[i].name))
             return int(i);
     return -1;
 }
@@ -610,8 +675,9 @@ Program Reader::program()
         } else if (isKeyword(u"begin")) {
             break;
         } else if (current().kind == Tok::Keyword &&
-                   (current().text == u"const" || current().text == u"type" || current().text == u"uses" ||
-                    current().text == u"procedure" || current().text == u"label")) {
+                   (current().code == codeOf(u"const") || current().code == codeOf(u"type") ||
+                    current().code == codeOf(u"uses") || current().code == codeOf(u"procedure") ||
+                    current().code == codeOf(u"label"))) {
             fail(current().pos, QStringLiteral("这里不读“%1”段").arg(current().text));
         } else {
             expected(QStringLiteral("“begin”"));
@@ -708,14 +774,14 @@ StmtPtr Reader::statement()
     auto s = std::make_unique<Stmt>();
     s->pos = current().pos;
     const Token& t = current();
-    if (t.kind == Tok::Keyword && t.text == u"begin") {
+    if (t.kind == Tok::Keyword && t.code == codeOf(u"begin")) {
         take();
         s->kind = Stmt::Kind::Block;
         statementList(s->body);
         expectKeyword(u"end");
         return s;
     }
-    if (t.kind == Tok::Keyword && t.text == u"if") {
+    if (t.kind == Tok::Keyword && t.code == codeOf(u"if")) {
         take();
         s->kind = Stmt::Kind::If;
         s->value = toType(expression(), Type::Boolean, QStringLiteral("条件"));
@@ -729,11 +795,12 @@ StmtPtr Reader::statement()
     }
     if (t.kind == Tok::Identifier)
         return assignmentOrCall();
-    if ((t.kind == Tok::Symbol && t.text == u";") ||
-        (t.kind == Tok::Keyword && (t.text == u"end" || t.text == u"else")))
+    if ((t.kind == Tok::Symbol && t.code == codeOf(u";")) ||
+        (t.kind == Tok::Keyword && (t.code == codeOf(u"end") || t.code == codeOf(u"else"))))
         return s; // the empty statement
-    if (t.kind == Tok::Keyword && (t.text == u"while" || t.text == u"for" || t.text == u"repeat" ||
-                                   t.text == u"case" || t.text == u"with" || t.text == u"try"))
+    if (t.kind == Tok::Keyword &&
+        (t.code == codeOf(u"while") || t.code == codeOf(u"for") || t.code == codeOf(u"repeat") ||
+         t.code == codeOf(u"case") || t.code == codeOf(u"with") || t.code == codeOf(u"try")))
         fail(t.pos, QStringLiteral("这里不读“%1”语句").arg(t.text));
     if (t.kind == Tok::End)
         expected(QStringLiteral("“end”"));
@@ -935,8 +1002,9 @@ ExprPtr Reader::expression()
 {
     ExprPtr l = simpleExpression();
     while (current().kind == Tok::Symbol &&
-           (current().text == u"=" || current().text == u"<>" || current().text == u"<" ||
-            current().text == u">" || current().text == u"<=" || current().text == u">=")) {
+           (current().code == codeOf(u"=") || current().code == codeOf(u"<>") ||
+            current().code == codeOf(u"<") || current().code == codeOf(u">") ||
+            current().code == codeOf(u"<=") || current().code == codeOf(u">="))) {
         const Token op = take();
         l = binary(op, std::move(l), simpleExpression());
     }
@@ -948,7 +1016,8 @@ ExprPtr Reader::expression()
 ExprPtr Reader::simpleExpression()
 {
     ExprPtr l = term();
-    while ((current().kind == Tok::Symbol && (current().text == u"+" || current().text == u"-")) ||
+    while ((current().kind == Tok::Symbol &&
+            (current().code == codeOf(u"+") || current().code == codeOf(u"-"))) ||
            isKeyword(u"or") || isKeyword(u"xor")) {
         const Token op = take();
         l = binary(op, std::move(l), term());
@@ -961,10 +1030,11 @@ ExprPtr Reader::term()
     ExprPtr l = factor();
     while (true) {
         const Token& t = current();
-        const bool mul = t.kind == Tok::Symbol && (t.text == u"*" || t.text == u"/");
-        const bool word =
-            t.kind == Tok::Keyword && (t.text == u"div" || t.text == u"mod" || t.text == u"and");
-        if (t.kind == Tok::Keyword && (t.text == u"shl" || t.text == u"shr" || t.text == u"as"))
+        const bool mul = t.kind == Tok::Symbol && (t.code == codeOf(u"*") || t.code == codeOf(u"/"));
+        const bool word = t.kind == Tok::Keyword &&
+                          (t.code == codeOf(u"div") || t.code == codeOf(u"mod") || t.code == codeOf(u"and"));
+        if (t.kind == Tok::Keyword &&
+            (t.code == codeOf(u"shl") || t.code == codeOf(u"shr") || t.code == codeOf(u"as")))
             fail(t.pos, QStringLiteral("这里不读运算符“%1”").arg(t.text));
         if (!mul && !word)
             return l;
@@ -1008,18 +1078,18 @@ ExprPtr Reader::factor()
     case Tok::Identifier:
         return identifierFactor();
     case Tok::Symbol:
-        if (t.text == u"(") {
+        if (t.code == codeOf(u"(")) {
             take();
             ExprPtr e = expression();
             expectSymbol(u")");
             return e;
         }
-        if (t.text == u"-" || t.text == u"+") {
+        if (t.code == codeOf(u"-") || t.code == codeOf(u"+")) {
             const Token op = take();
             ExprPtr e = factor();
             if (!isNumeric(e->type))
                 incompatible(op.pos, QStringLiteral("运算符“%1”不适用于%2").arg(op.text, typeName(e->type)));
-            if (op.text == u"+")
+            if (op.code == codeOf(u"+"))
                 return e;
             if (isConstant(e)) {
                 if (e->type == Type::Integer) {
@@ -1040,7 +1110,7 @@ ExprPtr Reader::factor()
         }
         break;
     case Tok::Keyword:
-        if (t.text == u"not") {
+        if (t.code == codeOf(u"not")) {
             const Token op = take();
             ExprPtr e = factor();
             if (e->type != Type::Boolean && e->type != Type::Integer)
@@ -1056,7 +1126,7 @@ ExprPtr Reader::factor()
             r->left = std::move(e);
             return r;
         }
-        if (t.text == u"nil")
+        if (t.code == codeOf(u"nil"))
             fail(t.pos, QStringLiteral("这里不读“nil”"));
         break;
     default:
@@ -1122,34 +1192,34 @@ ExprPtr Reader::identifierFactor()
 ExprPtr Reader::binary(const Token& op, ExprPtr l, ExprPtr r)
 {
     using K = Expr::Kind;
-    const QStringView o = op.text;
-    if (o == u"+")
+    const std::uint64_t o = op.code;
+    if (o == codeOf(u"+"))
         return arithmetic(K::Add, op, std::move(l), std::move(r));
-    if (o == u"-")
+    if (o == codeOf(u"-"))
         return arithmetic(K::Subtract, op, std::move(l), std::move(r));
-    if (o == u"*")
+    if (o == codeOf(u"*"))
         return arithmetic(K::Multiply, op, std::move(l), std::move(r));
-    if (o == u"/")
+    if (o == codeOf(u"/"))
         return arithmetic(K::Divide, op, std::move(l), std::move(r));
-    if (o == u"div")
+    if (o == codeOf(u"div"))
         return arithmetic(K::IntegerDivide, op, std::move(l), std::move(r));
-    if (o == u"mod")
+    if (o == codeOf(u"mod"))
         return arithmetic(K::Modulo, op, std::move(l), std::move(r));
-    if (o == u"and")
+    if (o == codeOf(u"and"))
         return logical(K::And, op, std::move(l), std::move(r));
-    if (o == u"or")
+    if (o == codeOf(u"or"))
         return logical(K::Or, op, std::move(l), std::move(r));
-    if (o == u"xor")
+    if (o == codeOf(u"xor"))
         return logical(K::Xor, op, std::move(l), std::move(r));
-    if (o == u"=")
+    if (o == codeOf(u"="))
         return comparison(K::Equal, op, std::move(l), std::move(r));
-    if (o == u"<>")
+    if (o == codeOf(u"<>"))
         return comparison(K::NotEqual, op, std::move(l), std::move(r));
-    if (o == u"<")
+    if (o == codeOf(u"<"))
         return comparison(K::Less, op, std::move(l), std::move(r));
-    if (o == u"<=")
+    if (o == codeOf(u"<="))
         return comparison(K::LessEqual, op, std::move(l), std::move(r));
-    if (o == u">")
+    if (o == codeOf(u">"))
         return comparison(K::Greater, op, std::move(l), std::move(r));
     return comparison(K::GreaterEqual, op, std::move(l), std::move(r));
 }
@@ -1331,16 +1401,17 @@ std::vector<Token> headFunctionTokens(const QString& lowerName)
         for (Token t = scanner.next(); t.kind != Tok::End; t = scanner.next())
             all.push_back(t);
         for (std::size_t i = 0; i < all.size(); ++i) {
-            if (all[i].kind != Tok::Keyword || all[i].text != u"function")
+            if (all[i].kind != Tok::Keyword || all[i].code != codeOf(u"function"))
                 continue;
             std::size_t j = i;
             int depth = 0;
             bool opened = false;
             for (; j < all.size(); ++j) {
-                if (all[j].kind == Tok::Keyword && all[j].text == u"begin") {
+                if (all[j].kind == Tok::Keyword && all[j].code == codeOf(u"begin")) {
                     ++depth;
                     opened = true;
-                } else if (all[j].kind == Tok::Keyword && all[j].text == u"end" && --depth == 0 && opened) {
+                } else if (all[j].kind == Tok::Keyword && all[j].code == codeOf(u"end") && --depth == 0 &&
+                           opened) {
                     break;
                 }
             }
