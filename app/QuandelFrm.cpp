@@ -4,6 +4,7 @@
 #include "app/ScriptFile.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/DeploymentSettings.h"
 #include "settings/MavoAppInfoUnt.h"
 
 #include <algorithm>
@@ -27,9 +28,8 @@
 namespace {
 
 const QString kPromptCaption = QStringLiteral("Mavo软件提示");
-const QStringList kTurnTypes = {QStringLiteral("总钟"), QStringLiteral("点钟"), QStringLiteral("加钟")};
-const QStringList kOperators = {QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"),
-                                QStringLiteral("<="), QStringLiteral("=")};
+const QStringList& kTurnTypes = RuleLines::turnTypeNames();
+const QStringList& kOperators = RuleLines::operators();
 
 template <typename W> W* named(W* widget, const char* name)
 {
@@ -284,7 +284,7 @@ void TQuandelForm::createSecondPage()
     edtCardSale1 = digitsEdit(g, "edtCardSale1", 166, 53);
     cbbCardSymbol2 = selector(g, "cbbCardSymbol2", kOperators, -1, 87, 93, 68);
     edtCardSale2 = digitsEdit(g, "edtCardSale2", 166, 93);
-    Label5 = label(g, "Label5", QStringLiteral("提成比例"), 314, 57);
+    Label5 = label(g, "Label5", RuleLines::rateLabel(), 314, 57);
     edtRebate = edit(g, "edtRebate", 390, 53, 69, 21);
     edtRebate->setToolTip(QStringLiteral("小数"));
     edtRebate->setPlaceholderText(QStringLiteral("填小数"));
@@ -688,8 +688,8 @@ bool TQuandelForm::generate()
 {
     const ScriptInputs inputs = scriptInputs();
     try {
-        m_mmoJT = m_generator.Generate(inputs);
-        ScriptFile::write(ScriptFile::path(), m_mmoJT);
+        m_mmoJT = ScriptFile::writeChecked(m_generator, inputs, ScriptFile::path(),
+                                           platform::DeploymentSettings::process().codePage);
     } catch (...) {
         // Nothing may leave a Qt handler: the error box is shown here, and the window stays as it was.
         platform::reportException(std::current_exception());

@@ -1,5 +1,7 @@
 #include "app/ScriptFile.h"
 
+#include "app/ScriptChecks.h"
+#include "app/ScriptGenerator.h"
 #include "platform/Application.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -8,6 +10,9 @@
 namespace ScriptFile {
 
 namespace {
+
+constexpr int kUtf8 = 65001;
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
@@ -24,9 +29,16 @@ QString path()
 QByteArray encode(const QString& text, int codePage)
 {
     QByteArray bytes = platform::CodePage::encode(text, codePage);
-    if (codePage == 65001)
-        bytes.prepend("\xEF\xBB\xBF");
+    if (codePage == kUtf8)
+        bytes.prepend(kUtf8Mark);
     return bytes;
+}
+
+QString decode(const QByteArray& bytes, int codePage)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return platform::CodePage::decode(QByteArrayView(bytes).sliced(3), kUtf8);
+    return platform::CodePage::decode(bytes, codePage);
 }
 
 void write(const QString& path, const QString& text, int codePage)
@@ -36,6 +48,19 @@ void write(const QString& path, const QString& text, int codePage)
     QString reason;
     if (!platform::replaceFile(path, bytes, &reason))
         fail(path, reason);
+}
+
+QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage)
+{
+    const QList<ScriptChecks::Problem> problems = ScriptChecks::check(in, codePage);
+    if (ScriptChecks::hasErrors(problems))
+        throw platform::Error(QStringLiteral("阶梯文件没有生成，原来的“阶梯.txt”保持不变。请先改正：\n") +
+                              ScriptChecks::errorText(problems));
+    ScriptGenerator g = generator;
+    const QString script = g.Generate(in);
+    write(path, script, codePage);
+    generator = g;
+    return script;
 }
 
 } // namespace ScriptFile

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+class ScriptGenerator;
+struct ScriptInputs;
+
 // The commission script on disk: "阶梯.txt" beside the executable, in the ANSI code page.
 namespace ScriptFile {
 
@@ -18,5 +21,14 @@ QByteArray encode(const QString& text, int codePage = platform::DeploymentSettin
 // naming path and reason.
 void write(const QString& path, const QString& text,
            int codePage = platform::DeploymentSettings::process().codePage);
+// The text of a script file's bytes: UTF-8 when they start with EF BB BF (the mark dropped), else
+// codePage. Throws platform::Error for a code page the system can't convert.
+QString decode(const QByteArray& bytes, int codePage);
+
+// What "生成阶梯" does: checks in, generates the script and replaces the file at path with it in
+// codePage; returns the script written. Errors of the checks refuse it before anything is written:
+// the earlier file stays, and generator is as it was. Throws platform::Error listing those errors, or
+// as write.
+QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage);
 
 } // namespace ScriptFile

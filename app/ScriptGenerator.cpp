@@ -1,5 +1,6 @@
 #include "app/ScriptGenerator.h"
 
+#include "app/RuleLines.h"
 #include "platform/Error.h"
 
 #include <QStringBuilder>
@@ -106,82 +107,45 @@ QString joinLines(std::span<const char16_t* const> lines)
     return text;
 }
 
-struct TurnType {
-    QString variable; // with one blank on each side, as it goes into the script
-    QString suffix;   // what follows the category name in a field name
-};
-
-// The script names of a turn type, or nullptr for a text that names none.
-const TurnType* turnType(const QString& text)
-{
-    static const TurnType total{QStringLiteral(" VarClock "), QStringLiteral("次数")};
-    static const TurnType named{QStringLiteral(" VarNamedClock "), QStringLiteral("点钟|次数")};
-    static const TurnType added{QStringLiteral(" VarAddClock "), QStringLiteral("加钟|次数")};
-    if (text == u"总钟")
-        return &total;
-    if (text == u"点钟")
-        return &named;
-    if (text == u"加钟")
-        return &added;
-    return nullptr;
-}
-
 // text as a string literal of the script: in single quotes, each quote inside doubled.
-QString scriptLiteral(QString text)
+void appendLiteral(QString& out, const QString& text)
 {
-    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
-// variable := the sum of the categories' fields; empty for no categories.
-QString sumScript(const QString& variable, const QString& selectorText, const QStringList& goods)
-{
-    if (goods.isEmpty())
-        return {};
-    const TurnType* t = turnType(selectorText);
-    const QString suffix = t ? t->suffix : QString();
-    QString s = variable + QStringLiteral(" := ");
-    for (qsizetype i = 0; i < goods.size(); ++i) {
-        const QString field = scriptLiteral(goods[i] + u'|' + suffix);
-        if (i == 0)
-            s += QStringLiteral(" cdsMainData.FieldByName(") + field + QStringLiteral(").AsCurrency");
-        else
-            s += CRLF + QStringLiteral("+ cdsMainData.FieldByName(") + field + QStringLiteral(").AsCurrency");
+    out += u'\'';
+    for (const QChar c : text) {
+        if (c == u'\'')
+            out += u'\'';
+        out += c;
     }
-    return s + u';';
+    out += u'\'';
 }
 
-struct Rule {
-    QString condition;
-    QString value;
-};
-
-// Condition and value of a rule line: the placeholder becomes the variable, blanks go, then the
-// line splits at "\" into condition, label and value.
-Rule parseRule(const QString& line, const QString& placeholder, const QString& variable)
+// Condition and value of a rule line as the generator writes them; throws for a line of fewer segments.
+RuleLines::ScriptParts ruleParts(const QString& line, const QString& placeholder, const QString& variable)
 {
-    QString s = line;
-    if (!placeholder.isEmpty())
-        s.replace(placeholder, variable);
-    s.remove(u' ');
-    const QStringList parts = s.split(u'\\');
-    if (parts.size() < 3)
+    auto parts = RuleLines::scriptParts(line, placeholder, variable);
+    if (!parts)
         throw platform::Error(QStringLiteral("规则行格式错误，应为\"条件\\标签\\数值\"三段：%1").arg(line));
-    return {parts[0], parts[2]};
+    return *std::move(parts);
 }
 
 // One "if ... then begin ... end" per line, joined by "else ", closed by ";".
 template <typename Statement>
-QString chain(const QStringList& lines, const QString& placeholder, const QString& variable, Statement body)
+void appendChain(QString& out, const QStringList& lines, const QString& placeholder, const QString& variable,
+                 InputPart part, ScriptMap* map, Statement body)
 {
-    QString s;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Rule r = parseRule(lines[i], placeholder, variable);
+        const RuleLines::ScriptParts r = ruleParts(lines[i], placeholder, variable);
         if (i > 0)
-            s += CRLF + QStringLiteral("else ");
-        s += QStringLiteral("if ") + r.condition + QStringLiteral(" then") + CRLF + QStringLiteral("begin") +
-             CRLF + body(r.value) + CRLF + QStringLiteral("end");
+            out += CRLF % QStringLiteral("else ");
+        const qsizetype begin = out.size();
+        out += QStringLiteral("if ") % r.condition % QStringLiteral(" then") % CRLF %
+               QStringLiteral("begin") % CRLF;
+        body(out, r.value);
+        out += CRLF % QStringLiteral("end");
+        if (map)
+            map->append({part, int(i), begin, out.size()});
     }
-    return s + u';';
+    out += u';';
 }
 
 } // namespace
@@ -200,58 +164,118 @@ const QString& ScriptGenerator::FootText()
 
 void ScriptGenerator::SetTypeVarNames(const QString& type, const QString& typeCal)
 {
-    if (const TurnType* t = turnType(type))
+    if (const RuleLines::TurnType* t = RuleLines::turnType(type))
         cTypeIF = t->variable;
-    if (const TurnType* t = turnType(typeCal))
+    if (const RuleLines::TurnType* t = RuleLines::turnType(typeCal))
         cTypeCal = t->variable;
+}
+
+void ScriptGenerator::appendSum(QString& out, const QString& variable, const QString& selectorText,
+                                const QStringList& goods, InputPart part, ScriptMap* map) const
+{
+    if (goods.isEmpty())
+        return;
+    const RuleLines::TurnType* t = RuleLines::turnType(selectorText);
+    const QString suffix = t ? t->suffix : QString();
+    out += variable % QStringLiteral(" := ");
+    for (qsizetype i = 0; i < goods.size(); ++i) {
+        if (i > 0)
+            out += CRLF % u'+';
+        const qsizetype begin = out.size();
+        out += QStringLiteral(" cdsMainData.FieldByName(");
+        appendLiteral(out, goods[i] % u'|' % suffix);
+        out += QStringLiteral(").AsCurrency");
+        if (map)
+            map->append({part, int(i), begin, out.size()});
+    }
+    out += u';';
+}
+
+void ScriptGenerator::appendRuleChain(QString& out, const ScriptInputs& in, ScriptMap* map) const
+{
+    if (in.rules.isEmpty())
+        return;
+    out += CRLF % CRLF;
+    appendChain(out, in.rules, in.type, cTypeIF, InputPart::Rules, map,
+                [&](QString& o, const QString& value) {
+                    o += QStringLiteral("  VarSumDeduct := ") % cTypeCal % QStringLiteral("* (") % value %
+                         QStringLiteral(");");
+                });
+}
+
+void ScriptGenerator::appendCardRules(QString& out, const ScriptInputs& in, ScriptMap* map)
+{
+    cCardIF = RuleLines::cardSaleVariable();
+    cCardCal = cCardIF % QStringLiteral(":= cdsMainData.FieldByName('") % RuleLines::cardSaleField() %
+               QStringLiteral("').AsCurrency;");
+    if (in.cardRules.isEmpty())
+        return;
+    const QString target =
+        in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
+    out += cCardCal % CRLF % CRLF;
+    appendChain(out, in.cardRules, RuleLines::cardSalePlaceholder(), cCardIF, InputPart::CardRules, map,
+                [&](QString& o, const QString& value) {
+                    o += QStringLiteral("  ") % target % QStringLiteral(" := ") % cCardIF %
+                         QStringLiteral("* (") % value % QStringLiteral(") + ") % target % u';';
+                });
 }
 
 QString ScriptGenerator::GetIFSumScript(const ScriptInputs& in)
 {
     SetTypeVarNames(in.type, in.typeCal);
-    return sumScript(cTypeIF, in.type, in.goodsIF);
+    QString s;
+    appendSum(s, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF, nullptr);
+    return s;
 }
 
 QString ScriptGenerator::GetCalSumScript(const ScriptInputs& in) const
 {
-    return sumScript(cTypeCal, in.typeCal, in.goodsCal);
+    QString s;
+    appendSum(s, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal, nullptr);
+    return s;
 }
 
 QString ScriptGenerator::GetRuleScript(const ScriptInputs& in) const
 {
-    if (in.rules.isEmpty())
-        return {};
-    const QString amount = QStringLiteral("  VarSumDeduct := ") + cTypeCal + QStringLiteral("* (");
-    return CRLF + CRLF + chain(in.rules, in.type, cTypeIF, [&](const QString& value) -> QString {
-               return amount + value + QStringLiteral(");");
-           });
+    QString s;
+    appendRuleChain(s, in, nullptr);
+    return s;
 }
 
 QString ScriptGenerator::GetCardRuleScript(const ScriptInputs& in)
 {
-    cCardIF = QStringLiteral(" VarMoney ");
-    cCardCal = QStringLiteral(" VarMoney := cdsMainData.FieldByName('售卡|业绩').AsCurrency;");
-    if (in.cardRules.isEmpty())
-        return {};
-    const QString target =
-        in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
-    const QString amount =
-        QStringLiteral("  ") + target + QStringLiteral(" := ") + cCardIF + QStringLiteral("* (");
-    return cCardCal + CRLF + CRLF +
-           chain(in.cardRules, QStringLiteral("售卡业绩"), cCardIF, [&](const QString& value) -> QString {
-               return amount + value + QStringLiteral(") + ") + target + u';';
-           });
+    QString s;
+    appendCardRules(s, in, nullptr);
+    return s;
 }
 
 QString ScriptGenerator::Generate(const ScriptInputs& in)
 {
-    QString body;
+    QString script;
+    GenerateInto(in, script);
+    return script;
+}
+
+void ScriptGenerator::GenerateInto(const ScriptInputs& in, QString& out, ScriptMap* map)
+{
+    // A rule statement takes about a hundred characters: one allocation for the usual script.
+    out.reserve(out.size() + HeadText().size() + FootText().size() +
+                128 * (in.rules.size() + in.cardRules.size()) +
+                64 * (in.goodsIF.size() + in.goodsCal.size()) + 256);
+    out += HeadText() % CRLF;
     if (!in.rules.isEmpty()) {
         SetTypeVarNames(in.type, in.typeCal);
-        body = GetIFSumScript(in) + CRLF + CRLF + GetCalSumScript(in) + GetRuleScript(in);
+        appendSum(out, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF, map);
+        out += CRLF % CRLF;
+        appendSum(out, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal, map);
+        appendRuleChain(out, in, map);
     }
-    const QString card = GetCardRuleScript(in);
-    if (!card.isEmpty())
-        body += CRLF + CRLF + card + CRLF + CRLF;
-    return HeadText() + CRLF + body + CRLF + CRLF + CRLF + FootText();
+    if (!in.cardRules.isEmpty()) {
+        out += CRLF % CRLF;
+        appendCardRules(out, in, map);
+        out += CRLF % CRLF;
+    } else {
+        appendCardRules(out, in, map); // sets the card-sale fields, writes nothing
+    }
+    out += CRLF % CRLF % CRLF % FootText();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,18 @@ struct ScriptInputs {
     bool operator==(const ScriptInputs&) const = default;
 };
 
+// The parts of the window's inputs, to say where a statement or a problem comes from.
+enum class InputPart { Type, TypeCal, GoodsIF, GoodsCal, Rules, CardRules, ModelType };
+
+// The characters [begin, end) of a generated script that one entry of the inputs wrote.
+struct ScriptSpan {
+    InputPart part;
+    int index; // row in its list
+    qsizetype begin;
+    qsizetype end;
+};
+using ScriptMap = QList<ScriptSpan>;
+
 // Turns the operator's rules into the commission script. Keeps the type variables of the last
 // generation: a selector text that names no turn type leaves its variable as it was.
 class ScriptGenerator {
@@ -23,6 +36,9 @@ public:
     // The whole script: fixed head, generated statements, fixed foot, every line ended by CR LF.
     // Throws platform::Error naming a rule line that doesn't split into condition, label and value.
     QString Generate(const ScriptInputs& in);
+    // Appends the whole script to out, growing it in place; when map is given, records there which entry
+    // wrote which characters. Throws as Generate, leaving out with the part appended so far.
+    void GenerateInto(const ScriptInputs& in, QString& out, ScriptMap* map = nullptr);
 
     // Sets cTypeIF and cTypeCal from the two selector texts.
     void SetTypeVarNames(const QString& type, const QString& typeCal);
@@ -47,6 +63,11 @@ public:
     const QString& typeCal() const { return cTypeCal; }
 
 private:
+    void appendSum(QString& out, const QString& variable, const QString& selectorText,
+                   const QStringList& goods, InputPart part, ScriptMap* map) const;
+    void appendRuleChain(QString& out, const ScriptInputs& in, ScriptMap* map) const;
+    void appendCardRules(QString& out, const ScriptInputs& in, ScriptMap* map);
+
     QString cTypeIF;
     QString cTypeCal;
     QString cCardIF;
