@@ -198,14 +198,55 @@ std::optional<Line> parseCardLine(QStringView line)
 
 std::optional<ScriptParts> scriptParts(QStringView line, QStringView placeholder, QStringView variable)
 {
-    QString s = line.toString();
-    if (!placeholder.isEmpty())
-        s.replace(placeholder.toString(), variable.toString());
-    s.remove(u' ');
-    const QStringList parts = s.split(u'\\');
-    if (parts.size() < 3)
+    ScriptParts parts;
+    if (!scriptParts(line, placeholder, variable, parts))
         return std::nullopt;
-    return ScriptParts{parts[0], parts[2]};
+    return parts;
+}
+
+bool scriptParts(QStringView line, QStringView placeholder, QStringView variable, ScriptParts& parts)
+{
+    // One pass over the line, as replacing, removing the blanks and splitting would do one after another:
+    // only the first and third segment are kept, copied in runs. The generator runs this for every rule
+    // line; resizing to nothing keeps the texts' room, so a caller that passes the same parts allocates
+    // once.
+    parts.condition.resize(0);
+    parts.value.resize(0);
+    qsizetype segment = 0;
+    const auto put = [&](QStringView text) {
+        qsizetype run = 0;
+        for (qsizetype k = 0; k <= text.size(); ++k) {
+            if (k < text.size() && text[k] != u' ' && text[k] != u'\\')
+                continue;
+            if (k > run) {
+                if (segment == 0)
+                    parts.condition.append(text.sliced(run, k - run));
+                else if (segment == 2)
+                    parts.value.append(text.sliced(run, k - run));
+            }
+            if (k < text.size() && text[k] == u'\\')
+                ++segment;
+            run = k + 1;
+        }
+    };
+    // Rule lines are short: a plain scan beats the general search's set-up.
+    const auto find = [&](qsizetype from) -> qsizetype {
+        if (placeholder.isEmpty())
+            return -1;
+        for (qsizetype i = from; i + placeholder.size() <= line.size(); ++i)
+            if (line[i] == placeholder.front() && line.sliced(i, placeholder.size()) == placeholder)
+                return i;
+        return -1;
+    };
+    for (qsizetype i = 0; i < line.size();) {
+        const qsizetype next = find(i);
+        put(line.sliced(i, (next < 0 ? line.size() : next) - i));
+        if (next < 0)
+            break;
+        put(variable);
+        i = next + placeholder.size();
+    }
+    return segment >= 2;
 }
 
 bool isNumber(QStringView text)

@@ -104,6 +104,9 @@ struct ScriptParts {
 // Every placeholder in line replaced by variable (an empty placeholder replaces nothing), then every blank
 // removed, then the first and third segment of the split at "\"; nullopt for fewer than three segments.
 std::optional<ScriptParts> scriptParts(QStringView line, QStringView placeholder, QStringView variable);
+// The same into parts, reusing the room its texts have; false, parts unspecified, for fewer than three
+// segments.
+bool scriptParts(QStringView line, QStringView placeholder, QStringView variable, ScriptParts& parts);
 
 // Whether text is a number as rule lines write it for the script: digits, optionally a point and
 // digits.

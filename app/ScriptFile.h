@@ -21,6 +21,11 @@ QByteArray encode(const QString& text, int codePage = platform::DeploymentSettin
 // naming path and reason.
 void write(const QString& path, const QString& text,
            int codePage = platform::DeploymentSettings::process().codePage);
+// Generates the script of in with generator straight into the file at path, in codePage as encode gives
+// it, piece by piece: neither the whole text nor its whole encoding is ever held. The earlier file stays
+// until the new one is complete, and generator is as it was after a failure. Throws platform::Error as
+// write, or for a rule line that doesn't split into its three segments.
+void write(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage);
 // The text of a script file's bytes: UTF-8 when they start with EF BB BF (the mark dropped), else
 // codePage. Throws platform::Error for a code page the system can't convert.
 QString decode(const QByteArray& bytes, int codePage);

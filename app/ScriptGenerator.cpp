@@ -107,45 +107,82 @@ QString joinLines(std::span<const char16_t* const> lines)
     return text;
 }
 
-// text as a string literal of the script: in single quotes, each quote inside doubled.
-void appendLiteral(QString& out, const QString& text)
-{
-    out += u'\'';
-    for (const QChar c : text) {
-        if (c == u'\'')
-            out += u'\'';
-        out += c;
-    }
-    out += u'\'';
-}
+} // namespace
 
-// Condition and value of a rule line as the generator writes them; throws for a line of fewer segments.
-RuleLines::ScriptParts ruleParts(const QString& line, const QString& placeholder, const QString& variable)
+// The script as it is being generated: the text not yet handed on, and where it stands in the whole.
+class ScriptOutput {
+public:
+    ScriptOutput(QString& text, ScriptMap* map, const std::function<void(QStringView)>* sink = nullptr)
+        : text(text), m_map(map), m_sink(sink)
+    {
+    }
+
+    QString& text;
+
+    // Where the next character goes, counted from the start of the script.
+    qsizetype position() const { return m_handedOn + text.size(); }
+    // Records that the entry row of part wrote the characters from begin up to here.
+    void wrote(InputPart part, qsizetype row, qsizetype begin)
+    {
+        if (m_map)
+            m_map->append({part, int(row), begin, position()});
+    }
+    // Hands the text on once it holds a piece's worth (or at the end, all of it); the buffer keeps its
+    // room for the next piece.
+    void spill(bool all = false)
+    {
+        if (!m_sink || text.isEmpty() || (!all && text.size() < kPiece))
+            return;
+        (*m_sink)(text);
+        m_handedOn += text.size();
+        text.truncate(0);
+    }
+
+    static constexpr qsizetype kPiece = 16 * 1024;
+
+private:
+    ScriptMap* m_map;
+    const std::function<void(QStringView)>* m_sink;
+    qsizetype m_handedOn = 0;
+};
+
+namespace {
+
+// The field name of a category, name "|" suffix, as a string literal of the script: in single quotes,
+// each quote inside doubled.
+void appendLiteral(QString& out, QStringView name, QStringView suffix)
 {
-    auto parts = RuleLines::scriptParts(line, placeholder, variable);
-    if (!parts)
-        throw platform::Error(QStringLiteral("规则行格式错误，应为\"条件\\标签\\数值\"三段：%1").arg(line));
-    return *std::move(parts);
+    out += u'\'';
+    for (const QStringView part : {name, QStringView(u"|"), suffix})
+        for (const QChar c : part) {
+            if (c == u'\'')
+                out += u'\'';
+            out += c;
+        }
+    out += u'\'';
 }
 
 // One "if ... then begin ... end" per line, joined by "else ", closed by ";".
 template <typename Statement>
-void appendChain(QString& out, const QStringList& lines, const QString& placeholder, const QString& variable,
-                 InputPart part, ScriptMap* map, Statement body)
+void appendChain(ScriptOutput& out, const QStringList& lines, const QString& placeholder,
+                 const QString& variable, InputPart part, Statement body)
 {
+    RuleLines::ScriptParts r;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const RuleLines::ScriptParts r = ruleParts(lines[i], placeholder, variable);
+        if (!RuleLines::scriptParts(lines[i], placeholder, variable, r))
+            throw platform::Error(
+                QStringLiteral("规则行格式错误，应为\"条件\\标签\\数值\"三段：%1").arg(lines[i]));
         if (i > 0)
-            out += CRLF % QStringLiteral("else ");
-        const qsizetype begin = out.size();
-        out += QStringLiteral("if ") % r.condition % QStringLiteral(" then") % CRLF %
-               QStringLiteral("begin") % CRLF;
-        body(out, r.value);
-        out += CRLF % QStringLiteral("end");
-        if (map)
-            map->append({part, int(i), begin, out.size()});
+            out.text += CRLF % QStringLiteral("else ");
+        const qsizetype begin = out.position();
+        out.text += QStringLiteral("if ") % r.condition % QStringLiteral(" then") % CRLF %
+                    QStringLiteral("begin") % CRLF;
+        body(out.text, r.value);
+        out.text += CRLF % QStringLiteral("end");
+        out.wrote(part, i, begin);
+        out.spill();
     }
-    out += u';';
+    out.text += u';';
 }
 
 } // namespace
@@ -170,40 +207,44 @@ void ScriptGenerator::SetTypeVarNames(const QString& type, const QString& typeCa
         cTypeCal = t->variable;
 }
 
-void ScriptGenerator::appendSum(QString& out, const QString& variable, const QString& selectorText,
-                                const QStringList& goods, InputPart part, ScriptMap* map) const
+void ScriptGenerator::appendSum(ScriptOutput& out, const QString& variable, const QString& selectorText,
+                                const QStringList& goods, InputPart part) const
 {
     if (goods.isEmpty())
         return;
     const RuleLines::TurnType* t = RuleLines::turnType(selectorText);
     const QString suffix = t ? t->suffix : QString();
-    out += variable % QStringLiteral(" := ");
+    out.text += variable % QStringLiteral(" := ");
     for (qsizetype i = 0; i < goods.size(); ++i) {
         if (i > 0)
-            out += CRLF % u'+';
-        const qsizetype begin = out.size();
-        out += QStringLiteral(" cdsMainData.FieldByName(");
-        appendLiteral(out, goods[i] % u'|' % suffix);
-        out += QStringLiteral(").AsCurrency");
-        if (map)
-            map->append({part, int(i), begin, out.size()});
+            out.text += CRLF % u'+';
+        const qsizetype begin = out.position();
+        if (goods[i].contains(u'\'') || suffix.contains(u'\'')) {
+            out.text += QStringLiteral(" cdsMainData.FieldByName(");
+            appendLiteral(out.text, goods[i], suffix);
+            out.text += QStringLiteral(").AsCurrency");
+        } else { // the usual name, in one append
+            out.text += QStringLiteral(" cdsMainData.FieldByName('") % goods[i] % u'|' % suffix %
+                        QStringLiteral("').AsCurrency");
+        }
+        out.wrote(part, i, begin);
+        out.spill();
     }
-    out += u';';
+    out.text += u';';
 }
 
-void ScriptGenerator::appendRuleChain(QString& out, const ScriptInputs& in, ScriptMap* map) const
+void ScriptGenerator::appendRuleChain(ScriptOutput& out, const ScriptInputs& in) const
 {
     if (in.rules.isEmpty())
         return;
-    out += CRLF % CRLF;
-    appendChain(out, in.rules, in.type, cTypeIF, InputPart::Rules, map,
-                [&](QString& o, const QString& value) {
-                    o += QStringLiteral("  VarSumDeduct := ") % cTypeCal % QStringLiteral("* (") % value %
-                         QStringLiteral(");");
-                });
+    out.text += CRLF % CRLF;
+    appendChain(out, in.rules, in.type, cTypeIF, InputPart::Rules, [&](QString& o, const QString& value) {
+        o += QStringLiteral("  VarSumDeduct := ") % cTypeCal % QStringLiteral("* (") % value %
+             QStringLiteral(");");
+    });
 }
 
-void ScriptGenerator::appendCardRules(QString& out, const ScriptInputs& in, ScriptMap* map)
+void ScriptGenerator::appendCardRules(ScriptOutput& out, const ScriptInputs& in)
 {
     cCardIF = RuleLines::cardSaleVariable();
     cCardCal = cCardIF % QStringLiteral(":= cdsMainData.FieldByName('") % RuleLines::cardSaleField() %
@@ -212,8 +253,8 @@ void ScriptGenerator::appendCardRules(QString& out, const ScriptInputs& in, Scri
         return;
     const QString target =
         in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
-    out += cCardCal % CRLF % CRLF;
-    appendChain(out, in.cardRules, RuleLines::cardSalePlaceholder(), cCardIF, InputPart::CardRules, map,
+    out.text += cCardCal % CRLF % CRLF;
+    appendChain(out, in.cardRules, RuleLines::cardSalePlaceholder(), cCardIF, InputPart::CardRules,
                 [&](QString& o, const QString& value) {
                     o += QStringLiteral("  ") % target % QStringLiteral(" := ") % cCardIF %
                          QStringLiteral("* (") % value % QStringLiteral(") + ") % target % u';';
@@ -224,28 +265,32 @@ QString ScriptGenerator::GetIFSumScript(const ScriptInputs& in)
 {
     SetTypeVarNames(in.type, in.typeCal);
     QString s;
-    appendSum(s, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF, nullptr);
+    ScriptOutput out(s, nullptr);
+    appendSum(out, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF);
     return s;
 }
 
 QString ScriptGenerator::GetCalSumScript(const ScriptInputs& in) const
 {
     QString s;
-    appendSum(s, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal, nullptr);
+    ScriptOutput out(s, nullptr);
+    appendSum(out, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal);
     return s;
 }
 
 QString ScriptGenerator::GetRuleScript(const ScriptInputs& in) const
 {
     QString s;
-    appendRuleChain(s, in, nullptr);
+    ScriptOutput out(s, nullptr);
+    appendRuleChain(out, in);
     return s;
 }
 
 QString ScriptGenerator::GetCardRuleScript(const ScriptInputs& in)
 {
     QString s;
-    appendCardRules(s, in, nullptr);
+    ScriptOutput out(s, nullptr);
+    appendCardRules(out, in);
     return s;
 }
 
@@ -262,20 +307,35 @@ void ScriptGenerator::GenerateInto(const ScriptInputs& in, QString& out, ScriptM
     out.reserve(out.size() + HeadText().size() + FootText().size() +
                 128 * (in.rules.size() + in.cardRules.size()) +
                 64 * (in.goodsIF.size() + in.goodsCal.size()) + 256);
-    out += HeadText() % CRLF;
+    ScriptOutput output(out, map);
+    generate(in, output);
+}
+
+void ScriptGenerator::GenerateTo(const ScriptInputs& in, const std::function<void(QStringView)>& sink)
+{
+    QString piece;
+    piece.reserve(ScriptOutput::kPiece + HeadText().size() + 1024);
+    ScriptOutput output(piece, nullptr, &sink);
+    generate(in, output);
+    output.spill(true);
+}
+
+void ScriptGenerator::generate(const ScriptInputs& in, ScriptOutput& out)
+{
+    out.text += HeadText() % CRLF;
     if (!in.rules.isEmpty()) {
         SetTypeVarNames(in.type, in.typeCal);
-        appendSum(out, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF, map);
-        out += CRLF % CRLF;
-        appendSum(out, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal, map);
-        appendRuleChain(out, in, map);
+        appendSum(out, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF);
+        out.text += CRLF % CRLF;
+        appendSum(out, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal);
+        appendRuleChain(out, in);
     }
     if (!in.cardRules.isEmpty()) {
-        out += CRLF % CRLF;
-        appendCardRules(out, in, map);
-        out += CRLF % CRLF;
+        out.text += CRLF % CRLF;
+        appendCardRules(out, in);
+        out.text += CRLF % CRLF;
     } else {
-        appendCardRules(out, in, map); // sets the card-sale fields, writes nothing
+        appendCardRules(out, in); // sets the card-sale fields, writes nothing
     }
-    out += CRLF % CRLF % CRLF % FootText();
+    out.text += CRLF % CRLF % CRLF % FootText();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@ struct ScriptSpan {
 };
 using ScriptMap = QList<ScriptSpan>;
 
+class ScriptOutput;
+
 // Turns the operator's rules into the commission script. Keeps the type variables of the last
 // generation: a selector text that names no turn type leaves its variable as it was.
 class ScriptGenerator {
@@ -39,6 +42,10 @@ public:
     // Appends the whole script to out, growing it in place; when map is given, records there which entry
     // wrote which characters. Throws as Generate, leaving out with the part appended so far.
     void GenerateInto(const ScriptInputs& in, QString& out, ScriptMap* map = nullptr);
+    // Generates the whole script in pieces of some ten thousand characters, handing each to sink as soon
+    // as it is complete, so that the whole text never exists at once. Throws as Generate, or what sink
+    // throws; sink has then received a part of the script.
+    void GenerateTo(const ScriptInputs& in, const std::function<void(QStringView)>& sink);
 
     // Sets cTypeIF and cTypeCal from the two selector texts.
     void SetTypeVarNames(const QString& type, const QString& typeCal);
@@ -63,10 +70,11 @@ public:
     const QString& typeCal() const { return cTypeCal; }
 
 private:
-    void appendSum(QString& out, const QString& variable, const QString& selectorText,
-                   const QStringList& goods, InputPart part, ScriptMap* map) const;
-    void appendRuleChain(QString& out, const ScriptInputs& in, ScriptMap* map) const;
-    void appendCardRules(QString& out, const ScriptInputs& in, ScriptMap* map);
+    void generate(const ScriptInputs& in, ScriptOutput& out);
+    void appendSum(ScriptOutput& out, const QString& variable, const QString& selectorText,
+                   const QStringList& goods, InputPart part) const;
+    void appendRuleChain(ScriptOutput& out, const ScriptInputs& in) const;
+    void appendCardRules(ScriptOutput& out, const ScriptInputs& in);
 
     QString cTypeIF;
     QString cTypeCal;
