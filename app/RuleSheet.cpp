@@ -88,12 +88,15 @@ QList<RuleSheet::Section> RuleSheet::sections() const
 
     Section checks{QStringLiteral("三、规则检查"), {}, {}, {}};
     const bool errors = ScriptChecks::hasErrors(problems);
-    if (problems.isEmpty())
-        checks.paragraphs << QStringLiteral("没有发现问题。");
-    else if (errors)
+    if (notWritten)
+        checks.paragraphs << QStringLiteral(
+            "提醒：这些规则和最近生成的阶梯文件不同，还没有生效：请先按“生成阶梯”。");
+    if (errors)
         checks.paragraphs << QStringLiteral("这些规则有错误，还不能生成阶梯文件。请先改正：");
-    else
+    else if (!problems.isEmpty())
         checks.paragraphs << QStringLiteral("脚本能运行，但以下几处的提成可能和本意不同：");
+    else if (!notWritten)
+        checks.paragraphs << QStringLiteral("没有发现问题。");
     QList<ScriptChecks::Problem> ordered = problems;
     std::stable_partition(ordered.begin(), ordered.end(), [](const ScriptChecks::Problem& p) {
         return p.severity == ScriptChecks::Severity::Error;

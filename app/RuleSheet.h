@@ -34,6 +34,7 @@ struct RuleSheet {
     QStringList cardTiers;                 // card-sale tiers in words, in order of precedence
     bool cardSaleApart = false;            // card-sale commission counted apart (the check box)
     QList<ScriptChecks::Problem> problems; // what the checks raise for these rules
+    bool notWritten = false;               // the rules differ from the script last written: not in force yet
 
     // The sheet of in on date. codePage is the deployment's, which the checks need. Throws platform::Error
     // for a code page the system can't convert.

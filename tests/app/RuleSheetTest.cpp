@@ -164,62 +164,79 @@ void RuleSheetTest::workedExample()
 void RuleSheetTest::sections_data()
 {
     QTest::addColumn<ScriptInputs>("in");
+    QTest::addColumn<bool>("notWritten");
     QTest::addColumn<QStringList>("says"); // in this order
     QTest::addColumn<QStringList>("never");
 
-    QTest::newRow("no rules") << ScriptInputs{"总钟", "总钟", {"足疗"}, {"足疗"}, {}, {}, true}
+    QTest::newRow("no rules") << ScriptInputs{"总钟", "总钟", {"足疗"}, {"足疗"}, {}, {}, true} << false
                               << QStringList{"一、钟数提成", "没有钟数阶梯规则，钟数提成为零。",
                                              "二、售卡提成", "没有售卡阶梯规则，售卡提成为零。",
                                              "三、规则检查", "没有发现问题。"}
                               // Categories without count rules count nothing: the script doesn't sum them.
                               << QStringList{"足疗", "单独统计", "各档从上往下"};
     QTest::newRow("no categories") << ScriptInputs{"总钟", "点钟", {}, {}, {"(总钟>=10)\\点钟\\5"}, {}, false}
+                                   << false
                                    << QStringList{"判断档位：没有计入小类，总钟按 0 计。",
                                                   "计算提成：没有计入小类，点钟按 0 计。",
                                                   "1. 总钟 10 钟及以上：每个点钟 5 元"}
                                    << QStringList{"二、售卡提成\n各档"};
     QTest::newRow("sides of other types")
         << ScriptInputs{"点钟", "加钟", {"足疗", "推拿"}, {"足疗"}, {"(点钟>=5)\\加钟\\3"}, {}, false}
+        << false
         << QStringList{"判断档位：足疗、推拿的点钟合计。", "计算提成：足疗的加钟合计。",
                        "1. 点钟 5 钟及以上：每个加钟 3 元", "没有发现问题。"}
         << QStringList{};
     QTest::newRow("card-sale counted apart")
-        << ScriptInputs{"总钟", "总钟", {}, {}, {}, {"(售卡业绩>=1000)\\提成比例\\0.05"}, true}
+        << ScriptInputs{"总钟", "总钟", {}, {}, {}, {"(售卡业绩>=1000)\\提成比例\\0.05"}, true} << false
         << QStringList{"1. 售卡业绩 1000 元及以上：按 5% 提成",
                        "售卡提成单独统计，记入“阶梯点钟提成”，不与钟数提成相加。"}
         << QStringList{"不单独统计"};
     QTest::newRow("card-sale added on")
-        << ScriptInputs{"总钟", "总钟", {}, {}, {}, {"(售卡业绩>=1000)\\提成比例\\0.05"}, false}
+        << ScriptInputs{"总钟", "总钟", {}, {}, {}, {"(售卡业绩>=1000)\\提成比例\\0.05"}, false} << false
         << QStringList{"售卡提成不单独统计，与钟数提成相加，合计为阶梯提成。"} << QStringList{"记入"};
     // The checks' findings are on the sheet, so that it is never silently wrong.
     QTest::newRow("tier that never applies")
-        << counting({"(总钟>=10)\\总钟\\5", "(总钟>=20)\\总钟\\8"})
+        << counting({"(总钟>=10)\\总钟\\5", "(总钟>=20)\\总钟\\8"}) << false
         << QStringList{"1. 总钟 10 钟及以上：每钟 5 元\n", "2. 总钟 20 钟及以上：每钟 8 元（见规则检查）",
                        "脚本能运行，但以下几处的提成可能和本意不同：", "提醒：钟数阶梯规则第2行",
                        "永远用不上"}
         << QStringList{"没有发现问题", "错误："};
-    QTest::newRow("rate above 1") << counting({}, {"(售卡业绩>=1000)\\提成比例\\5"})
+    QTest::newRow("rate above 1") << counting({}, {"(售卡业绩>=1000)\\提成比例\\5"}) << false
                                   << QStringList{"1. 售卡业绩 1000 元及以上：按 500% 提成（见规则检查）",
                                                  "提醒：售卡阶梯规则第1行", "大于1"}
                                   << QStringList{"错误："};
     QTest::newRow("judging type changed")
-        << ScriptInputs{"点钟", "总钟", {"足疗"}, {"足疗"}, {"(总钟>=10)\\总钟\\5"}, {}, false}
+        << ScriptInputs{"点钟", "总钟", {"足疗"}, {"足疗"}, {"(总钟>=10)\\总钟\\5"}, {}, false} << false
         << QStringList{"1. 总钟 10 钟及以上：每钟 5 元（见规则检查）",
                        "这些规则有错误，还不能生成阶梯文件。请先改正：", "错误：钟数阶梯规则第1行"}
         << QStringList{"没有发现问题"};
     QTest::newRow("errors before warnings")
         << counting({"(总钟>=10)\\总钟\\5", "(总钟>=20)\\总钟\\8"}, {"(售卡业绩>=1000)\\提成比例\\5%"})
+        << false
         << QStringList{"1. 总钟 10 钟及以上：每钟 5 元\n", "按 “5%” 提成（见规则检查）", "这些规则有错误",
                        "错误：售卡阶梯规则第1行", "提醒：钟数阶梯规则第2行"}
         << QStringList{};
+    QTest::newRow("not written yet")
+        << ::workedExample() << true
+        << QStringList{"三、规则检查",
+                       "提醒：这些规则和最近生成的阶梯文件不同，还没有生效：请先按“生成阶梯”。"}
+        << QStringList{"没有发现问题", "以下几处"};
+    QTest::newRow("not written yet, with a warning")
+        << counting({"(总钟>=10)\\总钟\\5", "(总钟>=20)\\总钟\\8"}) << true
+        << QStringList{"提醒：这些规则和最近生成的阶梯文件不同", "脚本能运行，但以下几处",
+                       "提醒：钟数阶梯规则第2行"}
+        << QStringList{"没有发现问题"};
 }
 
 void RuleSheetTest::sections()
 {
     QFETCH(ScriptInputs, in);
+    QFETCH(bool, notWritten);
     QFETCH(QStringList, says);
     QFETCH(QStringList, never);
-    const QString text = RuleSheet::of(in, kDate, kCodePage).text();
+    RuleSheet sheet = RuleSheet::of(in, kDate, kCodePage);
+    sheet.notWritten = notWritten;
+    const QString text = sheet.text();
     qsizetype from = 0;
     for (const QString& s : says) {
         const qsizetype at = text.indexOf(s, from);
