@@ -462,6 +462,7 @@ void TQuandelForm::connectHandlers()
         connect(m, &QAbstractItemModel::modelReset, this, &TQuandelForm::scheduleTrial);
     }
     connect(chkModelType, &QCheckBox::toggled, this, &TQuandelForm::scheduleTrial);
+    connect(pgcMian, &QTabWidget::currentChanged, this, &TQuandelForm::showPreview);
 }
 
 QWidget* TQuandelForm::controlOf(QWidget* w) const
@@ -1087,11 +1088,18 @@ void TQuandelForm::refreshTrial()
         tiers << t.text;
     lblTiers->setText(r.calculated ? tiers.join(u'\n') : r.failure);
     lblArithmetic->setText(r.calculated ? QStringLiteral("算式：") + r.arithmetic : QString());
-    // Setting the text anew costs more than the rest together for a hundred tiers: only when it changed.
-    if (r.statements != m_previewText) {
-        m_previewText = r.statements;
-        mmoPreview->setPlainText(m_previewText);
-    }
+    showPreview();
+}
+
+// Setting the statements anew costs more than the rest together for a hundred tiers: only when they
+// changed, and only while the page is shown (showing it catches up).
+void TQuandelForm::showPreview()
+{
+    const QString& statements = m_trialResult.statements;
+    if (statements == m_previewText || pgcMian->currentWidget() != tsTrial)
+        return;
+    m_previewText = statements;
+    mmoPreview->setPlainText(m_previewText);
 }
 
 void TQuandelForm::rebuildFigureFields(const QStringList& fields)

@@ -208,6 +208,7 @@ private:
     void refreshTrial();
     void rebuildFigureFields(const QStringList& fields);
     void showProblems(const QList<ScriptChecks::Problem>& problems);
+    void showPreview();
     // The place of list among the four lists, or -1.
     int listIndex(const QListWidget* list) const;
     bool isRuleList(const QListWidget* list) const;
