@@ -39,6 +39,10 @@
 namespace {
 
 const QString kPromptCaption = QStringLiteral("Mavo软件提示");
+const QString kNoProblems = QStringLiteral("问题：没有发现问题");
+// Where a problem on the trial page points: its part of the inputs and its row.
+constexpr int kPartRole = Qt::UserRole;
+constexpr int kIndexRole = Qt::UserRole + 1;
 const QStringList& kTurnTypes = RuleLines::turnTypeNames();
 const QStringList& kOperators = RuleLines::operators();
 
@@ -358,6 +362,7 @@ void TQuandelForm::createTrialPage()
     lblTiers = textLabel(grpResult, "lblTiers", 12, 132, 289, 110);
 
     lblProblems = textLabel(p, "lblProblems", 18, 272, 625, 16);
+    lblProblems->setText(kNoProblems);
     lstProblems = named(new QListWidget(p), "lstProblems");
     lstProblems->setGeometry(18, 290, 625, 112);
     lstProblems->setWordWrap(true);
@@ -428,9 +433,8 @@ void TQuandelForm::connectHandlers()
         {edtRebate, [this](QChar& k) { edtRebateKeyPress(k); }},
         {lstProblems,
          [this](QChar& k) {
-             if (const QListWidgetItem* item = lstProblems->currentItem(); item && isEnter(k))
-                 showProblemEntry(InputPart(item->data(Qt::UserRole).toInt()),
-                                  item->data(Qt::UserRole + 1).toInt());
+             if (isEnter(k))
+                 showProblemOf(lstProblems->currentItem());
          }},
     };
     static_cast<ListBox*>(lstGoodsList)->onDblClick = [this] { lstGoodsListDblClick(); };
@@ -443,9 +447,7 @@ void TQuandelForm::connectHandlers()
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& pos) { showListMenu(list, list->viewport()->mapToGlobal(pos)); });
     }
-    connect(lstProblems, &QListWidget::itemClicked, this, [this](const QListWidgetItem* item) {
-        showProblemEntry(InputPart(item->data(Qt::UserRole).toInt()), item->data(Qt::UserRole + 1).toInt());
-    });
+    connect(lstProblems, &QListWidget::itemClicked, this, &TQuandelForm::showProblemOf);
 
     // The trial page follows every change of the inputs.
     connect(m_trialTimer, &QTimer::timeout, this, &TQuandelForm::refreshTrial);
@@ -1060,6 +1062,12 @@ void TQuandelForm::showProblemEntry(InputPart part, int index)
         field->selectAll();
 }
 
+void TQuandelForm::showProblemOf(const QListWidgetItem* item)
+{
+    if (item)
+        showProblemEntry(InputPart(item->data(kPartRole).toInt()), item->data(kIndexRole).toInt());
+}
+
 void TQuandelForm::scheduleTrial()
 {
     if (m_trialTimer && !m_trialTimer->isActive())
@@ -1154,13 +1162,13 @@ void TQuandelForm::showProblems(const QList<ScriptChecks::Problem>& problems)
         auto* item = new QListWidgetItem(
             style()->standardIcon(error ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning),
             (error ? QStringLiteral("错误：") : QStringLiteral("警告：")) + p.message);
-        item->setData(Qt::UserRole, int(p.part));
-        item->setData(Qt::UserRole + 1, p.index);
+        item->setData(kPartRole, int(p.part));
+        item->setData(kIndexRole, p.index);
         item->setToolTip(p.message);
         lstProblems->addItem(item);
     }
     if (problems.isEmpty())
-        lblProblems->setText(QStringLiteral("问题：没有发现问题"));
+        lblProblems->setText(kNoProblems);
     else
         lblProblems->setText(QStringLiteral("问题：%1 个错误，%2 个警告（点一下，转到有问题的地方）")
                                  .arg(errors)

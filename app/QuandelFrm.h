@@ -22,6 +22,7 @@ class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -208,6 +209,7 @@ private:
     void refreshTrial();
     void rebuildFigureFields(const QStringList& fields);
     void showProblems(const QList<ScriptChecks::Problem>& problems);
+    void showProblemOf(const QListWidgetItem* item);
     void showPreview();
     // The place of list among the four lists, or -1.
     int listIndex(const QListWidget* list) const;

@@ -980,6 +980,7 @@ void QuandelFormTest::trialPage()
     QVERIFY2(f->lblTiers->text().contains(tier), qPrintable(f->lblTiers->text()));
     QCOMPARE(f->lblArithmetic->text(), QStringLiteral("算式：") + arithmetic);
     QCOMPARE(f->lstProblems->count(), 0);
+    QCOMPARE(f->lblProblems->text(), QStringLiteral("问题：没有发现问题"));
     // The statements that 生成阶梯 would write, and it writes them.
     const QString shown = f->mmoPreview->toPlainText();
     QVERIFY(shown.startsWith(QLatin1String(" Var")));
