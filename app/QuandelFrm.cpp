@@ -1094,8 +1094,8 @@ void TQuandelForm::refreshTrial()
     QStringList tiers;
     for (const TrialCalculation::Tier& t : r.tiers)
         tiers << t.text;
-    lblTiers->setText(r.calculated ? tiers.join(u'\n') : r.failure);
-    lblArithmetic->setText(r.calculated ? QStringLiteral("算式：") + r.arithmetic : QString());
+    lblArithmetic->setText(r.calculated ? QStringLiteral("算式：") + r.arithmetic : r.failure);
+    lblTiers->setText(tiers.join(u'\n'));
     showPreview();
 }
 

@@ -998,7 +998,8 @@ void QuandelFormTest::trialProblemsLeadToTheEntry()
     steps(QStringLiteral("if:足疗 typecal:点钟 cal: rule:>=/10/5 rule:>=/20/8"));
     showPage(2);
     QTRY_COMPARE(f->lstProblems->count(), 2);
-    QVERIFY(f->lblTiers->text().startsWith(QStringLiteral("输入有错误")));
+    QVERIFY(f->lblArithmetic->text().startsWith(QStringLiteral("输入有错误")));
+    QVERIFY(f->lblTiers->text().isEmpty());
     QCOMPARE(f->lblSumDeduct->text(), QStringLiteral("阶梯提成（VarSumDeduct）：—"));
     QVERIFY(f->lblProblems->text().contains(QStringLiteral("1 个错误，1 个警告")));
 
