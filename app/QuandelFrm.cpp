@@ -291,6 +291,10 @@ TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget
 TQuandelForm::~TQuandelForm()
 {
     qApp->removeEventFilter(this);
+    // The controls are freed after this part of the window is gone, and the lists report their entries
+    // going: none of that may reach a handler here.
+    for (const QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 void TQuandelForm::createFirstPage()
