@@ -144,7 +144,8 @@ public:
     void edtRebateKeyPress(QChar& Key);
     void btnAddCardSaleRuleClick();
     void lstCardSaleRuleDblClick();
-    // Writes "阶梯.txt" beside the executable and confirms; a failure is reported in the error box.
+    // Checks the inputs (errors refuse, warnings ask 生成 / 返回修改), writes "阶梯.txt" beside the executable
+    // and confirms naming it; errors and failures are reported in the error box, and nothing is written.
     void btnSaveClick();
 
     // Editing the lists, as the Delete key, Ctrl+Up, Ctrl+Down, Ctrl+Z and each list's context menu do.
