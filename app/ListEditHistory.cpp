@@ -7,6 +7,8 @@ ListEdit ListEdit::inverse() const
         return {Kind::Remove, list, row, 0, text};
     case Kind::Remove:
         return {Kind::Insert, list, row, 0, text};
+    case Kind::Replace:
+        return {Kind::Replace, list, row, 0, previous, text};
     case Kind::Move:
         break;
     }

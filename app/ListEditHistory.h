@@ -6,13 +6,15 @@
 
 // One change to one of the window's lists.
 struct ListEdit {
-    enum class Kind { Insert, Remove, Move };
+    enum class Kind { Insert, Remove, Move, Replace };
 
     Kind kind = Kind::Insert;
-    int list = 0; // which list, as the window numbers them
-    int row = 0;  // Insert: the new entry's row; Remove: the row it had; Move: the row it left
-    int to = 0;   // Move: the row it went to
-    QString text; // Insert and Remove: the entry
+    int list = 0;          // which list, as the window numbers them
+    int row = 0;           // Insert: the new entry's row; Remove: the row it had; Move: the row it left;
+                           // Replace: the entry's row
+    int to = 0;            // Move: the row it went to
+    QString text;          // the entry; Replace: its new text
+    QString previous = {}; // Replace: the text it had
 
     // The edit that takes this one back.
     ListEdit inverse() const;

@@ -1,33 +1,48 @@
 #include "app/QuandelFrm.h"
 
+#include "app/EntryMends.h"
 #include "app/RuleLines.h"
+#include "app/ScriptChecks.h"
 #include "app/ScriptFile.h"
+#include "app/ScriptInputsReader.h"
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/Dialogs.h"
+#include "platform/Error.h"
 #include "settings/MavoAppInfoUnt.h"
 
 #include <algorithm>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kPromptCaption = QStringLiteral("Mavo软件提示");
+const QString kNoProblems = QStringLiteral("问题：没有发现问题");
+// Where a problem on the trial page points: its part of the inputs and its row.
+constexpr int kPartRole = Qt::UserRole;
+constexpr int kIndexRole = Qt::UserRole + 1;
 const QStringList& kTurnTypes = RuleLines::turnTypeNames();
 const QStringList& kOperators = RuleLines::operators();
 
@@ -191,9 +206,37 @@ bool isEnter(QChar key)
     return key == u'\r';
 }
 
+// A label whose text the window sets as it goes: plain text (rule lines hold "<"), wrapped in its width.
+QLabel* textLabel(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* l = named(new QLabel(parent), name);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setGeometry(left, top, width, height);
+    return l;
+}
+
+// Shows text in an editable drop-down, picking its item when it has one.
+void showInSelector(QComboBox* c, const QString& text)
+{
+    const int i = c->findText(text, Qt::MatchExactly);
+    c->setCurrentIndex(i);
+    c->setEditText(text);
+}
+
+void setEntries(QListWidget* list, const QStringList& texts)
+{
+    list->clear();
+    list->addItems(texts);
+}
+
 } // namespace
 
-TQuandelForm::TQuandelForm(QWidget* parent) : QWidget(parent)
+TQuandelForm::TQuandelForm(QWidget* parent) : TQuandelForm(platform::DeploymentSettings::process(), parent) {}
+
+TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget* parent)
+    : QWidget(parent), m_codePage(settings.codePage), m_trial(settings.codePage)
 {
     setObjectName(QStringLiteral("QuandelForm"));
     setWindowTitle(QStringLiteral("阶梯生成器"));
@@ -214,32 +257,44 @@ TQuandelForm::TQuandelForm(QWidget* parent) : QWidget(parent)
     ts1 = named(new QWidget, "ts1");
     pgcMian->addTab(TabSheet1, QStringLiteral("钟数阶梯规则"));
     pgcMian->addTab(ts1, QStringLiteral("售卡阶梯规则"));
+    tsTrial = named(new QWidget, "tsTrial");
+    pgcMian->addTab(tsTrial, QStringLiteral("试算"));
     createFirstPage();
     createSecondPage();
+    createTrialPage();
 
-    // Above the page control, at the right end of the tab row: visible on both pages.
+    // Above the page control, at the right end of the tab row: visible on every page.
     btnSave = pushButton(this, "btnSave", QStringLiteral("生成阶梯"), 534, 7, 113, 43);
     btnSave->raise();
+    createFileButton();
 
-    m_tabOrder = {pgcMian,      cbbType,        edtGoodsIF,      btnAddGoodsIF,  lstGoodsList, cbbTypeCal,
-                  edtGoodsCal,  btnAddGoodsCal, lstGoodsListCal, cbbSymbol1,     edtIFNum1,    cbbSymbol2,
-                  edtIFNum2,    edtRuleMoney,   lstRules,        cbbCardSymbol1, edtCardSale1, cbbCardSymbol2,
-                  edtCardSale2, edtRebate,      lstCardSaleRule, chkModelType,   btnSave};
-    for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
-        setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
+    m_fixedTabOrder = {pgcMian,         cbbType,      edtGoodsIF,     btnAddGoodsIF,   lstGoodsList,
+                       cbbTypeCal,      edtGoodsCal,  btnAddGoodsCal, lstGoodsListCal, cbbSymbol1,
+                       edtIFNum1,       cbbSymbol2,   edtIFNum2,      edtRuleMoney,    lstRules,
+                       cbbCardSymbol1,  edtCardSale1, cbbCardSymbol2, edtCardSale2,    edtRebate,
+                       lstCardSaleRule, chkModelType};
+    updateTabOrder();
 
-    MavoAppInfo1 = new TMavoAppInfo(this);
+    MavoAppInfo1 = new TMavoAppInfo(settings, this);
 
     m_lists = {lstGoodsList, lstGoodsListCal, lstRules, lstCardSaleRule};
     m_generated = scriptInputs();
+    m_trialTimer = new QTimer(this);
+    m_trialTimer->setSingleShot(true);
+    m_trialTimer->setInterval(0);
     connectHandlers();
     // The window sees Enter before the focused control does.
     qApp->installEventFilter(this);
+    refreshTrial();
 }
 
 TQuandelForm::~TQuandelForm()
 {
     qApp->removeEventFilter(this);
+    // The controls are freed after this part of the window is gone, and the lists report their entries
+    // going: none of that may reach a handler here.
+    for (const QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 void TQuandelForm::createFirstPage()
@@ -293,6 +348,78 @@ void TQuandelForm::createSecondPage()
     lstCardSaleRule = list(g, "lstCardSaleRule", 87, 136, 372, 209);
 }
 
+void TQuandelForm::createTrialPage()
+{
+    QWidget* p = tsTrial;
+    grpFigures = named(new QGroupBox(QStringLiteral("试算数字"), p), "grpFigures");
+    grpFigures->setGeometry(18, 10, 300, 250);
+    scbFigures = named(new QScrollArea(grpFigures), "scbFigures");
+    scbFigures->setGeometry(8, 22, 284, 220);
+    scbFigures->setWidgetResizable(true);
+    scbFigures->setFrameShape(QFrame::NoFrame);
+
+    grpResult = named(new QGroupBox(QStringLiteral("试算结果"), p), "grpResult");
+    grpResult->setGeometry(330, 10, 313, 250);
+    lblSumDeduct = textLabel(grpResult, "lblSumDeduct", 12, 26, 289, 18);
+    lblDeductNamedClock = textLabel(grpResult, "lblDeductNamedClock", 12, 48, 289, 18);
+    lblArithmetic = textLabel(grpResult, "lblArithmetic", 12, 78, 289, 48);
+    lblTiers = textLabel(grpResult, "lblTiers", 12, 132, 289, 110);
+
+    lblProblems = textLabel(p, "lblProblems", 18, 272, 625, 16);
+    lblProblems->setText(kNoProblems);
+    lstProblems = named(new QListWidget(p), "lstProblems");
+    lstProblems->setGeometry(18, 290, 625, 112);
+    lstProblems->setWordWrap(true);
+    lstProblems->setTextElideMode(Qt::ElideNone);
+    lblPreview =
+        label(p, "lblPreview", QStringLiteral("生成的语句（阶梯文件固定的开头和结尾之间）"), 18, 412);
+    mmoPreview = named(new QPlainTextEdit(p), "mmoPreview");
+    mmoPreview->setGeometry(18, 430, 625, 146);
+    mmoPreview->setReadOnly(true);
+    mmoPreview->setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+void TQuandelForm::createFileButton()
+{
+    // In the tab row between the last tab and btnSave, where no control lies: the window has no menu bar.
+    btnFile = pushButton(this, "btnFile", QStringLiteral("文件"), 452, 13, 72, 31);
+    btnFile->setAutoDefault(false);
+    btnFile->setFocusPolicy(Qt::NoFocus);
+    mnuFile = named(new QMenu(btnFile), "mnuFile");
+    mnuFile->setFont(font());
+    btnFile->setMenu(mnuFile);
+    btnFile->raise();
+    actOpen = addFileCommand(QStringLiteral("打开阶梯…"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                             [this] { openScript(); });
+}
+
+QAction* TQuandelForm::addFileCommand(const QString& text, const QKeySequence& key, std::function<void()> run)
+{
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    mnuFile->addAction(action);
+    addAction(action); // the shortcut works wherever the focus is in the window
+    return action;
+}
+
+void TQuandelForm::updateTabOrder()
+{
+    m_tabOrder = m_fixedTabOrder;
+    for (QLineEdit* e : m_figureEdits)
+        m_tabOrder.append(e);
+    m_tabOrder << lstProblems << mmoPreview << btnSave;
+    for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
+        setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
+}
+
+QLineEdit* TQuandelForm::figureEdit(const QString& field) const
+{
+    const qsizetype i = m_figureFields.indexOf(field);
+    return i < 0 ? nullptr : m_figureEdits.value(i);
+}
+
 void TQuandelForm::connectHandlers()
 {
     connect(btnAddGoodsIF, &QPushButton::clicked, this, &TQuandelForm::btnAddGoodsIFClick);
@@ -308,6 +435,11 @@ void TQuandelForm::connectHandlers()
         {edtRuleMoney, [this](QChar& k) { edtRuleMoneyKeyPress(k); }},
         {edtCardSale1, [this](QChar& k) { edtCardSale1KeyPress(k); }},
         {edtRebate, [this](QChar& k) { edtRebateKeyPress(k); }},
+        {lstProblems,
+         [this](QChar& k) {
+             if (isEnter(k))
+                 showProblemOf(lstProblems->currentItem());
+         }},
     };
     static_cast<ListBox*>(lstGoodsList)->onDblClick = [this] { lstGoodsListDblClick(); };
     static_cast<ListBox*>(lstGoodsListCal)->onDblClick = [this] { lstGoodsListCalDblClick(); };
@@ -319,6 +451,24 @@ void TQuandelForm::connectHandlers()
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& pos) { showListMenu(list, list->viewport()->mapToGlobal(pos)); });
     }
+    connect(lstProblems, &QListWidget::itemClicked, this, &TQuandelForm::showProblemOf);
+
+    // The trial page follows every change of the inputs.
+    connect(m_trialTimer, &QTimer::timeout, this, &TQuandelForm::refreshTrial);
+    for (QComboBox* c : {cbbType, cbbTypeCal}) {
+        connect(c, &QComboBox::editTextChanged, this, &TQuandelForm::scheduleTrial);
+        connect(c, &QComboBox::currentIndexChanged, this, &TQuandelForm::scheduleTrial);
+    }
+    for (QListWidget* list : m_lists) {
+        const QAbstractItemModel* m = list->model();
+        connect(m, &QAbstractItemModel::rowsInserted, this, &TQuandelForm::scheduleTrial);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, &TQuandelForm::scheduleTrial);
+        connect(m, &QAbstractItemModel::rowsMoved, this, &TQuandelForm::scheduleTrial);
+        connect(m, &QAbstractItemModel::dataChanged, this, &TQuandelForm::scheduleTrial);
+        connect(m, &QAbstractItemModel::modelReset, this, &TQuandelForm::scheduleTrial);
+    }
+    connect(chkModelType, &QCheckBox::toggled, this, &TQuandelForm::scheduleTrial);
+    connect(pgcMian, &QTabWidget::currentChanged, this, &TQuandelForm::showPreview);
 }
 
 QWidget* TQuandelForm::controlOf(QWidget* w) const
@@ -339,6 +489,10 @@ bool TQuandelForm::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (key->matches(QKeySequence::Undo))
         return handleUndoKey();
+    if (key->key() == Qt::Key_Escape && m_editing) {
+        cancelEditing();
+        return true;
+    }
     if (auto* list = qobject_cast<QListWidget*>(widget); list && handleListKey(list, key))
         return true;
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
@@ -367,18 +521,19 @@ void TQuandelForm::showEvent(QShowEvent* event)
 
 void TQuandelForm::closeEvent(QCloseEvent* event)
 {
-    if (!isModified()) {
-        event->accept();
-        return;
-    }
-    const int answer = platform::dialogs().ask(
-        QStringLiteral("规则已修改，尚未生成阶梯文件。\n关闭前生成阶梯文件吗？"), kPromptCaption,
-        {QStringLiteral("生成"), QStringLiteral("不生成"), QStringLiteral("取消")}, 0,
-        platform::MB_ICONQUESTION);
-    if (answer == 1 || (answer == 0 && generate()))
+    if (!isModified() ||
+        settleChanges(QStringLiteral("规则已修改，尚未生成阶梯文件。\n关闭前生成阶梯文件吗？")))
         event->accept();
     else
         event->ignore();
+}
+
+bool TQuandelForm::settleChanges(const QString& question)
+{
+    const int answer = platform::dialogs().ask(
+        question, kPromptCaption, {QStringLiteral("生成"), QStringLiteral("不生成"), QStringLiteral("取消")},
+        0, platform::MB_ICONQUESTION);
+    return answer == 1 || (answer == 0 && generate());
 }
 
 int TQuandelForm::listIndex(const QListWidget* list) const
@@ -426,12 +581,16 @@ void TQuandelForm::showListMenu(QListWidget* list, const QPoint& pos)
     menu->setFont(font());
     const int row = selectedRow(list);
 
+    if (isRuleList(list)) {
+        QAction* edit =
+            menu->addAction(QStringLiteral("编辑"), this, [this, list] { editSelectedEntry(list); });
+        edit->setEnabled(row >= 0);
+    }
     QAction* remove =
         menu->addAction(QStringLiteral("删除"), this, [this, list] { deleteSelectedEntry(list); });
     remove->setShortcut(QKeySequence::Delete);
     remove->setEnabled(row >= 0);
     if (isRuleList(list)) {
-        // 编辑 goes here: it needs a rule line read back into its parts.
         QAction* up =
             menu->addAction(QStringLiteral("上移"), this, [this, list] { moveSelectedEntry(list, -1); });
         up->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
@@ -479,6 +638,8 @@ bool TQuandelForm::undoListEdit()
     const std::optional<ListEdit> undo = m_history.takeUndo();
     if (!undo)
         return false;
+    if (m_editing && m_editing->list == undo->list)
+        cancelEditing();
     if (!apply(*undo)) {
         m_history.clear();
         return false;
@@ -491,6 +652,7 @@ bool TQuandelForm::undoListEdit()
         clearSelection(list);
         break;
     case ListEdit::Kind::Insert:
+    case ListEdit::Kind::Replace:
         list->setCurrentRow(undo->row, QItemSelectionModel::ClearAndSelect);
         break;
     case ListEdit::Kind::Move:
@@ -502,6 +664,9 @@ bool TQuandelForm::undoListEdit()
 
 void TQuandelForm::applyAndRecord(const ListEdit& edit)
 {
+    // The line in edit mode may move or go: any other change to its list leaves edit mode.
+    if (m_editing && m_editing->list == edit.list)
+        cancelEditing();
     if (!apply(edit))
         return;
     m_history.record(edit);
@@ -531,8 +696,94 @@ bool TQuandelForm::apply(const ListEdit& edit)
             return false;
         list->insertItem(edit.to, list->takeItem(edit.row));
         return true;
+    case ListEdit::Kind::Replace:
+        if (edit.row < 0 || edit.row >= count || list->item(edit.row)->text() != edit.previous)
+            return false;
+        list->item(edit.row)->setText(edit.text);
+        return true;
     }
     return false;
+}
+
+void TQuandelForm::editSelectedEntry(QListWidget* list)
+{
+    if (!isRuleList(list))
+        return;
+    const int row = selectedRow(list);
+    if (row < 0)
+        return;
+    const bool card = list == lstCardSaleRule;
+    const QString text = list->item(row)->text();
+    const auto parsed =
+        card ? RuleLines::parseCardLine(text) : RuleLines::parseCountLine(text, cbbType->currentText());
+    if (!parsed || parsed->comparisons.isEmpty()) {
+        platform::dialogs().messageBox(
+            QStringLiteral("规则“%1”读不出条件、标签和数值，无法编辑：请删除它，重新加入。").arg(text),
+            kPromptCaption, platform::MB_ICONWARNING);
+        return;
+    }
+    cancelEditing();
+    const QList<RuleLines::Comparison>& c = parsed->comparisons;
+    QComboBox* symbol1 = card ? cbbCardSymbol1 : cbbSymbol1;
+    QComboBox* symbol2 = card ? cbbCardSymbol2 : cbbSymbol2;
+    QLineEdit* bound1 = card ? edtCardSale1 : edtIFNum1;
+    QLineEdit* bound2 = card ? edtCardSale2 : edtIFNum2;
+    showInSelector(symbol1, c[0].op);
+    bound1->setText(c[0].number);
+    showInSelector(symbol2, c.size() > 1 ? c[1].op : QString());
+    bound2->setText(c.size() > 1 ? c[1].number : QString());
+    (card ? edtRebate : edtRuleMoney)->setText(parsed->value);
+
+    m_editing = Editing{listIndex(list), row};
+    markEditedLine(true);
+    pgcMian->setCurrentWidget(card ? ts1 : TabSheet1);
+    focusAndSelect(bound1);
+}
+
+void TQuandelForm::cancelEditing()
+{
+    markEditedLine(false);
+    m_editing.reset();
+}
+
+QListWidget* TQuandelForm::editedList() const
+{
+    return m_editing ? m_lists[m_editing->list] : nullptr;
+}
+
+int TQuandelForm::editedRow() const
+{
+    return m_editing ? m_editing->row : -1;
+}
+
+// Edit mode shows on the line (bold, on a light background) and on its 加入规则 button, which then reads
+// 替换第N行.
+void TQuandelForm::markEditedLine(bool on)
+{
+    if (!m_editing)
+        return;
+    QListWidget* list = m_lists[m_editing->list];
+    if (QListWidgetItem* item = list->item(m_editing->row)) {
+        QFont bold = list->font();
+        bold.setBold(true);
+        item->setData(Qt::FontRole, on ? QVariant(bold) : QVariant());
+        item->setData(Qt::BackgroundRole, on ? QVariant(QColor(255, 236, 179)) : QVariant());
+    }
+    QPushButton* button = list == lstRules ? btnAddRule : btnAddCardSaleRule;
+    button->setText(on ? QStringLiteral("替换第%1行").arg(m_editing->row + 1) : QStringLiteral("加入规则"));
+    button->setToolTip(on ? QStringLiteral("加入规则时替换这一行；按 Esc 取消编辑") : QString());
+}
+
+void TQuandelForm::addRuleLine(QListWidget* list, const QString& line)
+{
+    if (m_editing && m_lists[m_editing->list] == list) {
+        const int row = m_editing->row;
+        cancelEditing();
+        applyAndRecord({ListEdit::Kind::Replace, listIndex(list), row, 0, line, list->item(row)->text()});
+        list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    addEntry(list, line);
 }
 
 // A list edit is newer than anything typed before it: Ctrl+Z in a field then takes back the list edit and
@@ -581,10 +832,26 @@ void TQuandelForm::edtGoodsIFKeyPress(QChar& Key)
 
 void TQuandelForm::btnAddGoodsIFClick()
 {
-    const QString text = edtGoodsIF->text();
-    edtGoodsIF->clear();
-    addEntry(lstGoodsList, text);
-    edtGoodsIF->setFocus(Qt::OtherFocusReason);
+    addCategory(edtGoodsIF, lstGoodsList);
+}
+
+void TQuandelForm::addCategory(QLineEdit* edit, QListWidget* list)
+{
+    EntryMends::Outcome added;
+    try {
+        added = EntryMends::category(edit->text(), m_codePage);
+    } catch (...) {
+        platform::reportException(std::current_exception());
+        return;
+    }
+    if (added.entry) {
+        edit->clear();
+        addEntry(list, *added.entry);
+    } else {
+        // The text stays in the edit, to be mended there.
+        platform::dialogs().messageBox(added.refusal, kPromptCaption, platform::MB_ICONWARNING);
+    }
+    edit->setFocus(Qt::OtherFocusReason);
 }
 
 void TQuandelForm::lstGoodsListDblClick()
@@ -600,10 +867,7 @@ void TQuandelForm::edtGoodsCalKeyPress(QChar& Key)
 
 void TQuandelForm::btnAddGoodsCalClick()
 {
-    const QString text = edtGoodsCal->text();
-    edtGoodsCal->clear();
-    addEntry(lstGoodsListCal, text);
-    edtGoodsCal->setFocus(Qt::OtherFocusReason);
+    addCategory(edtGoodsCal, lstGoodsListCal);
 }
 
 void TQuandelForm::lstGoodsListCalDblClick()
@@ -627,11 +891,13 @@ void TQuandelForm::edtRuleMoneyKeyPress(QChar& Key)
 
 void TQuandelForm::btnAddRuleClick()
 {
-    const auto line = RuleLines::countRuleLine(
+    const EntryMends::Outcome added = EntryMends::countLine(
         {cbbType->currentText(), cbbSymbol1->currentText(), edtIFNum1->text(), cbbSymbol2->currentText(),
          edtIFNum2->text(), cbbTypeCal->currentText(), edtRuleMoney->text()});
-    if (line)
-        addEntry(lstRules, *line);
+    if (added.entry)
+        addRuleLine(lstRules, *added.entry);
+    else if (!added.refusal.isEmpty())
+        platform::dialogs().messageBox(added.refusal, kPromptCaption, platform::MB_ICONWARNING);
 }
 
 void TQuandelForm::lstRulesDblClick()
@@ -655,11 +921,13 @@ void TQuandelForm::edtRebateKeyPress(QChar& Key)
 
 void TQuandelForm::btnAddCardSaleRuleClick()
 {
-    const auto line =
-        RuleLines::cardRuleLine({cbbCardSymbol1->currentText(), edtCardSale1->text(),
-                                 cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
-    if (line)
-        addEntry(lstCardSaleRule, *line);
+    const EntryMends::Outcome added =
+        EntryMends::cardLine({cbbCardSymbol1->currentText(), edtCardSale1->text(),
+                              cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
+    if (added.entry)
+        addRuleLine(lstCardSaleRule, *added.entry);
+    else if (!added.refusal.isEmpty())
+        platform::dialogs().messageBox(added.refusal, kPromptCaption, platform::MB_ICONWARNING);
 }
 
 void TQuandelForm::lstCardSaleRuleDblClick()
@@ -687,15 +955,226 @@ void TQuandelForm::btnSaveClick()
 bool TQuandelForm::generate()
 {
     const ScriptInputs inputs = scriptInputs();
+    const QString path = ScriptFile::path();
     try {
-        m_mmoJT = ScriptFile::writeChecked(m_generator, inputs, ScriptFile::path(),
-                                           platform::DeploymentSettings::process().codePage);
+        // Errors refuse the write in writeChecked, all in one box; warnings only are the operator's call.
+        const QList<ScriptChecks::Problem> problems = ScriptChecks::check(inputs, m_codePage);
+        if (!problems.isEmpty() && !ScriptChecks::hasErrors(problems)) {
+            QStringList warnings;
+            for (const ScriptChecks::Problem& p : problems)
+                warnings << p.message;
+            const int answer =
+                platform::dialogs().ask(QStringLiteral("这些规则能生成脚本，但算出的提成可能和本意不同：\n") +
+                                            warnings.join(u'\n') + QStringLiteral("\n\n仍然生成阶梯文件吗？"),
+                                        kPromptCaption, {QStringLiteral("生成"), QStringLiteral("返回修改")},
+                                        1, platform::MB_ICONWARNING);
+            if (answer != 0)
+                return false;
+        }
+        m_mmoJT = ScriptFile::writeChecked(m_generator, inputs, path, m_codePage);
     } catch (...) {
         // Nothing may leave a Qt handler: the error box is shown here, and the window stays as it was.
         platform::reportException(std::current_exception());
         return false;
     }
     m_generated = inputs;
-    ShowMessageBox(QStringLiteral("阶梯文件生成成功!"), kPromptCaption, platform::MB_ICONINFORMATION);
+    scheduleTrial();
+    platform::dialogs().messageBoxWithDetail(QStringLiteral("阶梯文件生成成功!"),
+                                             QStringLiteral("已写入 ") + QDir::toNativeSeparators(path),
+                                             kPromptCaption, platform::MB_ICONINFORMATION);
     return true;
+}
+
+void TQuandelForm::openScript()
+{
+    if (isModified() &&
+        !settleChanges(QStringLiteral("规则已修改，尚未生成阶梯文件。\n打开前生成阶梯文件吗？")))
+        return;
+    const QString path = platform::dialogs().openFileName(QStringLiteral("打开阶梯"), ScriptFile::path(),
+                                                          QStringLiteral("阶梯文件 (*.txt);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    ScriptInputs in;
+    try {
+        in = ScriptInputsReader::fromFile(path, m_codePage);
+    } catch (const platform::Error& e) {
+        platform::dialogs().messageBoxWithDetail(e.message(), QDir::toNativeSeparators(path), kPromptCaption,
+                                                 platform::MB_ICONERROR);
+        return;
+    } catch (...) {
+        platform::reportException(std::current_exception());
+        return;
+    }
+    loadInputs(in);
+}
+
+void TQuandelForm::loadInputs(const ScriptInputs& in)
+{
+    cancelEditing();
+    showInSelector(cbbType, in.type);
+    showInSelector(cbbTypeCal, in.typeCal);
+    setEntries(lstGoodsList, in.goodsIF);
+    setEntries(lstGoodsListCal, in.goodsCal);
+    setEntries(lstRules, in.rules);
+    setEntries(lstCardSaleRule, in.cardRules);
+    chkModelType->setChecked(in.modelType);
+    m_history.clear();
+    // What was read is what the file holds: nothing to lose until it changes.
+    m_generated = scriptInputs();
+}
+
+void TQuandelForm::showProblemEntry(InputPart part, int index)
+{
+    QWidget* page = TabSheet1;
+    QWidget* target = nullptr;
+    QListWidget* list = nullptr;
+    switch (part) {
+    case InputPart::Type:
+        target = cbbType;
+        break;
+    case InputPart::TypeCal:
+        target = cbbTypeCal;
+        break;
+    case InputPart::GoodsIF:
+        list = lstGoodsList;
+        break;
+    case InputPart::GoodsCal:
+        list = lstGoodsListCal;
+        break;
+    case InputPart::Rules:
+        list = lstRules;
+        break;
+    case InputPart::CardRules:
+        page = ts1;
+        list = lstCardSaleRule;
+        break;
+    case InputPart::ModelType:
+        page = ts1;
+        target = chkModelType;
+        break;
+    }
+    pgcMian->setCurrentWidget(page);
+    if (list) {
+        target = list;
+        if (index >= 0 && index < list->count()) {
+            list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+            list->scrollToItem(list->item(index));
+        }
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* field = textFieldOf(target))
+        field->selectAll();
+}
+
+void TQuandelForm::showProblemOf(const QListWidgetItem* item)
+{
+    if (item)
+        showProblemEntry(InputPart(item->data(kPartRole).toInt()), item->data(kIndexRole).toInt());
+}
+
+void TQuandelForm::scheduleTrial()
+{
+    if (m_trialTimer && !m_trialTimer->isActive())
+        m_trialTimer->start();
+}
+
+void TQuandelForm::refreshTrial()
+{
+    if (m_trialTimer)
+        m_trialTimer->stop();
+    const ScriptInputs in = scriptInputs();
+    const QStringList fields = TrialCalculation::fields(in);
+    if (fields != m_figureFields)
+        rebuildFigureFields(fields);
+    m_trialResult = m_trial.calculate(in, m_generator);
+    const TrialCalculation::Result& r = m_trialResult;
+
+    showProblems(r.problems);
+    const QString none = QStringLiteral("—");
+    lblSumDeduct->setText(QStringLiteral("阶梯提成（VarSumDeduct）：") +
+                          (r.calculated ? r.sumDeduct.toString() : none));
+    lblDeductNamedClock->setText(QStringLiteral("阶梯点钟提成（VarDeductNamedClock）：") +
+                                 (r.calculated ? r.deductNamedClock.toString() : none));
+    QStringList tiers;
+    for (const TrialCalculation::Tier& t : r.tiers)
+        tiers << t.text;
+    lblArithmetic->setText(r.calculated ? QStringLiteral("算式：") + r.arithmetic : r.failure);
+    lblTiers->setText(tiers.join(u'\n'));
+    showPreview();
+}
+
+// Setting the statements anew costs more than the rest together for a hundred tiers: only when they
+// changed, and only while the page is shown (showing it catches up).
+void TQuandelForm::showPreview()
+{
+    const QString& statements = m_trialResult.statements;
+    if (statements == m_previewText || pgcMian->currentWidget() != tsTrial)
+        return;
+    m_previewText = statements;
+    mmoPreview->setPlainText(m_previewText);
+}
+
+void TQuandelForm::rebuildFigureFields(const QStringList& fields)
+{
+    QString focused;
+    for (qsizetype i = 0; i < m_figureEdits.size(); ++i)
+        if (m_figureEdits[i]->hasFocus())
+            focused = m_figureFields[i];
+
+    auto* holder = new QWidget;
+    auto* form = new QFormLayout(holder);
+    form->setContentsMargins(4, 4, 4, 4);
+    QList<QLineEdit*> edits;
+    for (const QString& field : fields) {
+        auto* name = new QLabel(field, holder);
+        name->setTextFormat(Qt::PlainText);
+        auto* e = new QLineEdit(m_trial.figure(field), holder);
+        e->setObjectName(QStringLiteral("edtFigure"));
+        e->setPlaceholderText(QStringLiteral("0"));
+        e->setFixedWidth(96);
+        e->setToolTip(field == RuleLines::cardSaleField() ? QStringLiteral("本月售卡业绩")
+                                                          : QStringLiteral("本月的钟数"));
+        connect(e, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+            m_trial.setFigure(field, text);
+            scheduleTrial();
+        });
+        form->addRow(name, e);
+        edits.append(e);
+    }
+    m_figureEdits = edits;
+    m_figureFields = fields;
+    scbFigures->setWidget(holder); // deletes the earlier fields
+    updateTabOrder();
+    if (QLineEdit* e = figureEdit(focused))
+        e->setFocus(Qt::OtherFocusReason);
+}
+
+void TQuandelForm::showProblems(const QList<ScriptChecks::Problem>& problems)
+{
+    QStringList keys;
+    int errors = 0;
+    for (const ScriptChecks::Problem& p : problems) {
+        keys << QStringLiteral("%1 %2 %3").arg(int(p.part)).arg(p.index).arg(p.message);
+        errors += p.severity == ScriptChecks::Severity::Error;
+    }
+    if (keys == m_problemKeys)
+        return;
+    m_problemKeys = keys;
+    lstProblems->clear();
+    for (const ScriptChecks::Problem& p : problems) {
+        const bool error = p.severity == ScriptChecks::Severity::Error;
+        auto* item = new QListWidgetItem(
+            style()->standardIcon(error ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning),
+            (error ? QStringLiteral("错误：") : QStringLiteral("警告：")) + p.message);
+        item->setData(kPartRole, int(p.part));
+        item->setData(kIndexRole, p.index);
+        item->setToolTip(p.message);
+        lstProblems->addItem(item);
+    }
+    if (problems.isEmpty())
+        lblProblems->setText(kNoProblems);
+    else
+        lblProblems->setText(QStringLiteral("问题：%1 个错误，%2 个警告（点一下，转到有问题的地方）")
+                                 .arg(errors)
+                                 .arg(problems.size() - errors));
 }

@@ -149,15 +149,7 @@ void Checker::categories(const QStringList& goods, InputPart part)
         if (std::any_of(g.begin(), g.end(), [](QChar c) { return c.unicode() < 0x20; }))
             error(part, i, name + QStringLiteral("含有控制字符：请双击删除它，重新输入。"));
         // What the code page can't hold is written as "?" and names another field.
-        if (platform::CodePage::decode(platform::CodePage::encode(g, m_codePage), m_codePage) != g) {
-            QString lost;
-            for (qsizetype k = 0; k < g.size(); ++k) {
-                const qsizetype n = g[k].isHighSurrogate() && k + 1 < g.size() ? 2 : 1;
-                const QString c = g.mid(k, n);
-                if (platform::CodePage::decode(platform::CodePage::encode(c, m_codePage), m_codePage) != c)
-                    lost += c;
-                k += n - 1;
-            }
+        if (const QString lost = lostInCodePage(g, m_codePage); !lost.isEmpty()) {
             error(part, i,
                   name + QStringLiteral(
                              "含有代码页%1写不下的字符“%2”，脚本里它会变成“?”，找不到字段：请改用别的名字。")
@@ -491,6 +483,24 @@ std::optional<QString> mendOperator(QStringView text)
     if (!RuleLines::operators().contains(s))
         return std::nullopt;
     return s;
+}
+
+QString lostInCodePage(QStringView text, int codePage)
+{
+    const auto fits = [codePage](QStringView t) {
+        return platform::CodePage::decode(platform::CodePage::encode(t, codePage), codePage) == t;
+    };
+    if (fits(text))
+        return QString();
+    QString lost;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const qsizetype n = text[k].isHighSurrogate() && k + 1 < text.size() ? 2 : 1;
+        const QStringView c = text.mid(k, n);
+        if (!fits(c))
+            lost += c;
+        k += n - 1;
+    }
+    return lost;
 }
 
 QString mendCategory(QStringView text)

@@ -40,5 +40,8 @@ std::optional<QString> mendNumber(QStringView text);
 std::optional<QString> mendOperator(QStringView text);
 // A category name with the blanks around it trimmed.
 QString mendCategory(QStringView text);
+// The characters of text that code page codePage can't hold (written as "?"), in order; empty when all fit.
+// Throws platform::Error for a code page the system can't convert.
+QString lostInCodePage(QStringView text, int codePage);
 
 } // namespace ScriptChecks

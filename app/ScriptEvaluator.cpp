@@ -304,6 +304,10 @@ Evaluation Machine::run()
             execute(*s);
         }
     }
+    for (std::size_t i = 0; i < m_program.variables.size(); ++i)
+        if (m_program.variables[i].type == Type::Currency)
+            result.variables.insert(m_program.variables[i].name,
+                                    Currency::fromScaled(m_vars[i].number).value_or(Currency()));
     result.sumDeduct = m_host.value(QStringLiteral("VarSumDeduct")).number;
     result.deductNamedClock = m_host.value(QStringLiteral("VarDeductNamedClock")).number;
     return result;

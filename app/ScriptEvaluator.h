@@ -24,9 +24,10 @@ struct TierChoice {
 
 // What a run of a script gives the host.
 struct Evaluation {
-    Currency sumDeduct;        // VarSumDeduct, as the foot hands it back
-    Currency deductNamedClock; // VarDeductNamedClock
-    QList<TierChoice> chains;  // in script order
+    Currency sumDeduct;                 // VarSumDeduct, as the foot hands it back
+    Currency deductNamedClock;          // VarDeductNamedClock
+    QList<TierChoice> chains;           // in script order
+    QHash<QString, Currency> variables; // the Currency variables at the end, by name as declared
 };
 
 // Runs a commission script as the host does, with the host's Currency arithmetic: values held scaled by

@@ -9,14 +9,15 @@ int main(int argc, char* argv[])
     platform::Application app(argc, argv);
     platform::Application::setApplicationName(QStringLiteral("Quandel"));
     // The deployment settings are read here, once; a malformed quandel.conf stops the start.
+    const platform::DeploymentSettings* settings = nullptr;
     try {
-        platform::DeploymentSettings::process();
+        settings = &platform::DeploymentSettings::process();
     } catch (const platform::Error& e) {
         platform::dialogs().messageBox(e.message(), platform::applicationTitle(),
                                        platform::MB_OK | platform::MB_ICONERROR);
         return 1;
     }
-    TQuandelForm form;
+    TQuandelForm form(*settings);
     form.show();
     return platform::Application::exec();
 }

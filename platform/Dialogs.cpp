@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -54,13 +55,21 @@ class WidgetDialogs : public DialogPresenter {
 public:
     int messageBox(const QString& text, const QString& caption, unsigned flags) override
     {
+        return messageBoxWithDetail(text, QString(), caption, flags);
+    }
+
+    int messageBoxWithDetail(const QString& text, const QString& detail, const QString& caption,
+                             unsigned flags) override
+    {
         const auto buttons = buttonsOf(flags);
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (!hasWindows()) {
             // No window system: the text must not be lost.
-            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+            std::fprintf(stderr, "%s: %s%s%s\n", qPrintable(caption), qPrintable(text),
+                         detail.isEmpty() ? "" : "\n", qPrintable(detail));
             return buttons.size() == 1 ? IDOK : IDCANCEL;
         }
         QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+        box.setInformativeText(detail);
         for (const auto& b : buttons)
             box.addButton(b.button);
         const qsizetype def = (flags & MB_DEFMASK) >> 8;
@@ -76,7 +85,7 @@ public:
     int ask(const QString& text, const QString& caption, const QStringList& buttons, int defaultIndex,
             unsigned icon) override
     {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (!hasWindows()) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
             return -1;
         }
@@ -96,7 +105,7 @@ public:
 
     bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
     {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        if (!hasWindows())
             return false;
         bool ok = false;
         const QString typed = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
@@ -105,6 +114,23 @@ public:
             value = typed;
         return ok;
     }
+
+    QString openFileName(const QString& caption, const QString& startPath, const QString& filter) override
+    {
+        if (!hasWindows())
+            return QString();
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, startPath, filter);
+    }
+
+    QString saveFileName(const QString& caption, const QString& startPath, const QString& filter) override
+    {
+        if (!hasWindows())
+            return QString();
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath, filter);
+    }
+
+private:
+    static bool hasWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 };
 
 DialogPresenter* installed = nullptr;

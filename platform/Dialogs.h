@@ -41,6 +41,9 @@ public:
     virtual ~DialogPresenter() = default;
     // Shows a message box with the Windows style bits flags; returns the identifier of the button pressed.
     virtual int messageBox(const QString& text, const QString& caption, unsigned flags) = 0;
+    // Shows a message box as messageBox does, with detail (a file's path, say) in smaller type beneath text.
+    virtual int messageBoxWithDetail(const QString& text, const QString& detail, const QString& caption,
+                                     unsigned flags) = 0;
     // Asks for one line of text, starting from value; true and value set on OK, false on Cancel.
     virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
     // Asks a question answered by one of buttons (their texts, left to right), defaultIndex taking Enter,
@@ -48,6 +51,12 @@ public:
     // close.
     virtual int ask(const QString& text, const QString& caption, const QStringList& buttons, int defaultIndex,
                     unsigned icon) = 0;
+    // Asks for an existing file to open, starting at startPath (a folder, or a file in it that is offered);
+    // filter as the file dialog takes it ("阶梯文件 (*.txt)"). Returns the path chosen, empty on Cancel.
+    virtual QString openFileName(const QString& caption, const QString& startPath, const QString& filter) = 0;
+    // Asks for a file to write, as openFileName; the file need not exist, and an existing one is replaced
+    // only after the operator agreed. Returns the path chosen, empty on Cancel.
+    virtual QString saveFileName(const QString& caption, const QString& startPath, const QString& filter) = 0;
 };
 
 // The presenter in force.

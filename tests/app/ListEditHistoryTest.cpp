@@ -54,6 +54,19 @@ void ListEditHistoryTest::inverse_data()
     QTest::newRow("a delete puts the entry back in its row")
         << ListEdit{Kind::Remove, 0, 2, 0, t} << ListEdit{Kind::Insert, 0, 2, 0, t};
     QTest::newRow("a move goes back") << ListEdit{Kind::Move, 2, 3, 2, t} << ListEdit{Kind::Move, 2, 2, 3, t};
+    QTest::newRow("a replace puts the earlier text back in the same row")
+        << ListEdit{Kind::Replace,
+                    2,
+                    1,
+                    0,
+                    QStringLiteral("(总钟>=20)\\总钟\\9"),
+                    QStringLiteral("(总钟>=20)\\总钟\\8")}
+        << ListEdit{Kind::Replace,
+                    2,
+                    1,
+                    0,
+                    QStringLiteral("(总钟>=20)\\总钟\\8"),
+                    QStringLiteral("(总钟>=20)\\总钟\\9")};
 }
 
 void ListEditHistoryTest::inverse()

@@ -1,5 +1,7 @@
 #include "app/QuandelFrm.h"
+#include "app/ScriptFile.h"
 #include "platform/Application.h"
+#include "platform/DeploymentSettings.h"
 #include "settings/MavoAppInfoUnt.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/NextModal.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -49,6 +52,22 @@ private slots:
     void closePrompt();
     void realBoxesSpeakChinese();
     void flatButtonsShowFrameUnderPointer();
+    void generationChecks_data();
+    void generationChecks();
+    void trialPage_data();
+    void trialPage();
+    void trialProblemsLeadToTheEntry();
+    void fileMenuInTheTabRow();
+    void openChangeOneTierAndGenerate();
+    void openScript_data();
+    void openScript();
+    void codePageOfTheDeployment();
+    void editReplacesInPlace_data();
+    void editReplacesInPlace();
+    void editModeEnds_data();
+    void editModeEnds();
+    void mendsOnAdd_data();
+    void mendsOnAdd();
 
 private:
     void click(QWidget* w);
@@ -59,6 +78,9 @@ private:
     QStringList fill(QListWidget* list);
     void run(QListWidget* list, const QString& script);
     QMenu* openMenu(QListWidget* list, int row);
+    void retype(QWidget* field, const QString& text);
+    void steps(const QString& script);
+    void typeFigures(const QStringList& figures);
 
     std::unique_ptr<testsupport::ExeDir> m_dir;
     std::unique_ptr<testsupport::TestDialogs> m_dialogs;
@@ -94,13 +116,16 @@ void QuandelFormTest::type(const QString& text)
 {
     QWidget* target = QApplication::focusWidget();
     QVERIFY(target);
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c.unicode() < 0x80) {
             QTest::keyClick(target, c.toLatin1());
         } else {
+            const qsizetype n = c.isHighSurrogate() ? 2 : 1;
             QInputMethodEvent commit;
-            commit.setCommitString(c);
+            commit.setCommitString(text.mid(i, n));
             QApplication::sendEvent(target, &commit);
+            i += n - 1;
         }
     }
 }
@@ -134,6 +159,8 @@ void QuandelFormTest::startState()
     QCOMPARE(f->pgcMian->currentWidget(), f->TabSheet1);
     QCOMPARE(f->pgcMian->tabText(0), QStringLiteral("钟数阶梯规则"));
     QCOMPARE(f->pgcMian->tabText(1), QStringLiteral("售卡阶梯规则"));
+    QCOMPARE(f->pgcMian->tabText(2), QStringLiteral("试算"));
+    QCOMPARE(f->pgcMian->count(), 3);
     QCOMPARE(f->btnSave->geometry(), QRect(534, 7, 113, 43));
     QCOMPARE(f->btnSave->text(), QStringLiteral("生成阶梯"));
     QVERIFY(f->btnSave->isVisible());
@@ -282,6 +309,12 @@ void QuandelFormTest::enterMovesFocus_data()
                                     << "chkModelType";
     QTest::newRow("page control") << 1 << "pgcMian"
                                   << "cbbCardSymbol1";
+    QTest::newRow("trial page: first figure") << 2 << "pgcMian"
+                                              << "edtFigure";
+    QTest::newRow("trial page: last figure") << 2 << "edtFigure"
+                                             << "lstProblems";
+    QTest::newRow("trial page: statements") << 2 << "mmoPreview"
+                                            << "btnSave";
 }
 
 void QuandelFormTest::enterMovesFocus()
@@ -475,7 +508,7 @@ void QuandelFormTest::run(QListWidget* list, const QString& script)
                                              [&](const QAction* a) { return a->text().startsWith(arg); });
             QVERIFY2(action != actions.end(), qPrintable(arg));
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*action).center());
-            QTRY_VERIFY(!f->findChild<QMenu*>());
+            QTRY_VERIFY(!f->findChild<QMenu*>(QStringLiteral("listMenu")));
             menu = nullptr;
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
@@ -492,7 +525,7 @@ QMenu* QuandelFormTest::openMenu(QListWidget* list, int row)
     QTest::mouseClick(view, Qt::RightButton, {}, at);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
     QApplication::sendEvent(view, &menuEvent);
-    auto* menu = f->findChild<QMenu*>();
+    auto* menu = f->findChild<QMenu*>(QStringLiteral("listMenu"));
     if (menu && !QTest::qWaitForWindowExposed(menu))
         return nullptr;
     return menu;
@@ -602,11 +635,11 @@ void QuandelFormTest::listMenuOffers_data()
 
     // clang-format off
     QTest::newRow("categories")        << "lstGoodsList"    << ""            << 1  << "删除 撤销";
-    QTest::newRow("rules, middle")     << "lstRules"        << ""            << 1  << "删除 上移 下移 撤销";
-    QTest::newRow("rules, first")      << "lstCardSaleRule" << ""            << 0  << "删除 上移- 下移 撤销";
-    QTest::newRow("rules, last")       << "lstRules"        << ""            << 2  << "删除 上移 下移- 撤销";
-    QTest::newRow("below the entries") << "lstRules"        << ""            << -1 << "删除- 上移- 下移- 撤销";
-    QTest::newRow("nothing to undo")   << "lstRules"        << "C-z C-z C-z" << -1 << "删除- 上移- 下移- 撤销-";
+    QTest::newRow("rules, middle")     << "lstRules"        << ""            << 1  << "编辑 删除 上移 下移 撤销";
+    QTest::newRow("rules, first")      << "lstCardSaleRule" << ""            << 0  << "编辑 删除 上移- 下移 撤销";
+    QTest::newRow("rules, last")       << "lstRules"        << ""            << 2  << "编辑 删除 上移 下移- 撤销";
+    QTest::newRow("below the entries") << "lstRules"        << ""            << -1 << "编辑- 删除- 上移- 下移- 撤销";
+    QTest::newRow("nothing to undo")   << "lstRules"        << "C-z C-z C-z" << -1 << "编辑- 删除- 上移- 下移- 撤销-";
     // clang-format on
 }
 
@@ -628,7 +661,7 @@ void QuandelFormTest::listMenuOffers()
             shown.append(a->text() + (a->isEnabled() ? "" : "-"));
     QCOMPARE(shown.join(u' '), offers);
     QTest::keyClick(menu, Qt::Key_Escape);
-    QTRY_VERIFY(!f->findChild<QMenu*>());
+    QTRY_VERIFY(!f->findChild<QMenu*>(QStringLiteral("listMenu")));
     QCOMPARE(l->count(), script.isEmpty() ? 3 : 0);
 }
 
@@ -779,6 +812,527 @@ void QuandelFormTest::flatButtonsShowFrameUnderPointer()
         QCOMPARE(b->grab().toImage(), atRest);
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     }
+}
+
+// Replaces what a field shows as the operator does: click, select all, delete, type.
+void QuandelFormTest::retype(QWidget* field, const QString& text)
+{
+    click(field);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    type(text);
+}
+
+// Operator steps, one per word ("~" types a blank): "if:NAME" and "cal:NAME" add a category with Enter
+// (NAME may be empty); "rule:OP/N/MONEY" or "rule:OP/N/OP2/N2/MONEY" and "card:OP/N/RATE" or
+// "card:OP/N/OP2/N2/RATE" fill the fields and press 加入规则; "type:TEXT" and "typecal:TEXT" retype a
+// selector; "apart" ticks the check box; "generate" presses 生成阶梯.
+void QuandelFormTest::steps(const QString& script)
+{
+    for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
+        const QString arg = step.section(u':', 1).replace(u'~', u' ');
+        const QStringList parts = arg.split(u'/');
+        if (step.startsWith(QLatin1String("if:")) || step.startsWith(QLatin1String("cal:"))) {
+            showPage(0);
+            click(step.startsWith(QLatin1String("if:")) ? f->edtGoodsIF : f->edtGoodsCal);
+            type(arg);
+            enter();
+        } else if (step.startsWith(QLatin1String("rule:")) || step.startsWith(QLatin1String("card:"))) {
+            const bool card = step.startsWith(QLatin1String("card:"));
+            showPage(card ? 1 : 0);
+            const bool two = parts.size() == 5;
+            retype(card ? f->cbbCardSymbol1 : f->cbbSymbol1, parts[0]);
+            retype(card ? f->edtCardSale1 : f->edtIFNum1, parts[1]);
+            retype(card ? f->cbbCardSymbol2 : f->cbbSymbol2, two ? parts[2] : QString());
+            retype(card ? f->edtCardSale2 : f->edtIFNum2, two ? parts[3] : QString());
+            retype(card ? f->edtRebate : f->edtRuleMoney, parts.last());
+            click(card ? f->btnAddCardSaleRule : f->btnAddRule);
+        } else if (step.startsWith(QLatin1String("type:")) || step.startsWith(QLatin1String("typecal:"))) {
+            showPage(0);
+            retype(step.startsWith(QLatin1String("type:")) ? f->cbbType : f->cbbTypeCal, arg);
+        } else if (step == QLatin1String("apart")) {
+            showPage(1);
+            click(f->chkModelType);
+        } else if (step == QLatin1String("generate")) {
+            click(f->btnSave);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+}
+
+// "field=value" typed into the trial page's figure fields.
+void QuandelFormTest::typeFigures(const QStringList& figures)
+{
+    showPage(2);
+    for (const QString& figure : figures) {
+        QTRY_VERIFY(f->figureEdit(figure.section(u'=', 0, 0)));
+        retype(f->figureEdit(figure.section(u'=', 0, 0)), figure.section(u'=', 1));
+    }
+}
+
+void QuandelFormTest::generationChecks_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("answer");      // to the warnings' question
+    QTest::addColumn<QString>("asked");   // a part of the question; empty: no question
+    QTest::addColumn<QString>("refused"); // parts of the error box, "|" between them; empty: none
+    QTest::addColumn<bool>("written");
+
+    const QString tiers = "if:足疗 cal:足疗 rule:>=/10/5 rule:>=/20/8"; // the second never applies
+    // clang-format off
+    QTest::newRow("no problems")                 << "if:足疗 cal:足疗 rule:>=/10/5" << -1 << "" << "" << true;
+    QTest::newRow("errors, all in one box")      << "if: cal: rule:>=/10/5" << -1 << ""
+                                                 << "判断参数的小类第1项“”是空的|计算参数的小类第1项“”是空的" << false;
+    QTest::newRow("rules of another type")       << "if:足疗 cal:足疗 rule:>=/10/5 type:点钟" << -1 << ""
+                                                 << "按“总钟”判断，判断参数现在却是“点钟”" << false;
+    QTest::newRow("errors before warnings")      << "cal: " + tiers << -1 << "" << "计算参数的小类第1项" << false;
+    QTest::newRow("warning, 返回修改")           << tiers << 1  << "第2行“(总钟>=20)\\总钟\\8”永远用不上" << "" << false;
+    QTest::newRow("warning, Escape")             << tiers << -1 << "永远用不上" << "" << false;
+    QTest::newRow("warning, 生成")               << tiers << 0  << "永远用不上" << "" << true;
+    QTest::newRow("card-sale rate above 1, 生成") << "card:>=/1000/10" << 0 << "大于1" << "" << true;
+    // clang-format on
+}
+
+void QuandelFormTest::generationChecks()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QFETCH(QString, refused);
+    QFETCH(bool, written);
+    const QString script = QStringLiteral("阶梯.txt");
+    m_dir->write(script, "earlier");
+    this->steps(steps);
+    QCOMPARE(m_dialogs->messages.size(), 0); // every entry was taken as typed
+    m_dialogs->setNextChoice(answer);
+
+    click(f->btnSave);
+    if (asked.isEmpty()) {
+        QCOMPARE(m_dialogs->questions.size(), 0);
+    } else {
+        QCOMPARE(m_dialogs->questions.size(), 1);
+        const auto& q = m_dialogs->questions[0];
+        QVERIFY2(q.text.contains(asked), qPrintable(q.text));
+        QCOMPARE(q.buttons, (QStringList{"生成", "返回修改"}));
+        QCOMPARE(q.defaultIndex, 1);
+        QCOMPARE(q.caption, QStringLiteral("Mavo软件提示"));
+        QCOMPARE(q.icon, platform::MB_ICONWARNING);
+    }
+    if (!refused.isEmpty()) {
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        const auto& box = m_dialogs->messages[0];
+        QCOMPARE(box.flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
+        for (const QString& part : refused.split(u'|'))
+            QVERIFY2(box.text.contains(part), qPrintable(box.text));
+    }
+    QCOMPARE(m_dir->read(script) != "earlier", written);
+    QCOMPARE(f->isModified(), !written);
+    if (written) {
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        const auto& done = m_dialogs->messages[0];
+        QCOMPARE(done.text, QStringLiteral("阶梯文件生成成功!"));
+        QCOMPARE(done.detail, QStringLiteral("已写入 ") + QDir::toNativeSeparators(m_dir->file(script)));
+        QCOMPARE(done.caption, QStringLiteral("Mavo软件提示"));
+    } else if (refused.isEmpty()) {
+        QCOMPARE(m_dialogs->messages.size(), 0);
+    }
+}
+
+void QuandelFormTest::trialPage_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("figures");
+    QTest::addColumn<QString>("sumDeduct");
+    QTest::addColumn<QString>("deductNamedClock");
+    QTest::addColumn<QString>("tier"); // a part of the tiers named
+    QTest::addColumn<QString>("arithmetic");
+
+    const QString worked = "if:足疗 cal:足疗 rule:>=/10/</20/5 rule:>=/20/8 card:>=/1000/0.05";
+    // clang-format off
+    QTest::newRow("second tier") << worked << QStringList{"足疗|次数=25", "售卡|业绩=2000"} << "300" << "0"
+        << "钟数阶梯（总钟 25）：第2行 (总钟>=20)\\总钟\\8" << "25 钟 × 8 + 2000 元 × 0.05 = 300";
+    QTest::newRow("first tier") << worked << QStringList{"足疗|次数=15", "售卡|业绩=2000"} << "175" << "0"
+        << "第1行 (总钟>=10)and(总钟<20)\\总钟\\5" << "15 钟 × 5 + 2000 元 × 0.05 = 175";
+    QTest::newRow("no count tier") << worked << QStringList{"足疗|次数=5", "售卡|业绩=2000"} << "100" << "0"
+        << "钟数阶梯（总钟 5）：没有符合的档" << "2000 元 × 0.05 = 100";
+    QTest::newRow("card sale apart") << worked + " apart" << QStringList{"足疗|次数=25", "售卡|业绩=2000"} << "200" << "100"
+        << "售卡阶梯（售卡业绩 2000）：第1行" << "25 钟 × 8 = 200；点钟提成 2000 元 × 0.05 = 100";
+    QTest::newRow("a field per type") << "if:足疗 if:推拿 typecal:点钟 cal:足疗 rule:>=/20/3"
+        << QStringList{"足疗|次数=12", "推拿|次数=10", "足疗|点钟|次数=7"} << "21" << "0"
+        << "钟数阶梯（总钟 22）：第1行" << "7 钟 × 3 = 21";
+    // clang-format on
+}
+
+void QuandelFormTest::trialPage()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, figures);
+    QFETCH(QString, sumDeduct);
+    QFETCH(QString, deductNamedClock);
+    QFETCH(QString, tier);
+    QFETCH(QString, arithmetic);
+    this->steps(steps);
+    typeFigures(figures);
+    QTRY_COMPARE(f->lblSumDeduct->text(), QStringLiteral("阶梯提成（VarSumDeduct）：") + sumDeduct);
+    QCOMPARE(f->lblDeductNamedClock->text(),
+             QStringLiteral("阶梯点钟提成（VarDeductNamedClock）：") + deductNamedClock);
+    QVERIFY2(f->lblTiers->text().contains(tier), qPrintable(f->lblTiers->text()));
+    QCOMPARE(f->lblArithmetic->text(), QStringLiteral("算式：") + arithmetic);
+    QCOMPARE(f->lstProblems->count(), 0);
+    QCOMPARE(f->lblProblems->text(), QStringLiteral("问题：没有发现问题"));
+    // The statements that 生成阶梯 would write, and it writes them.
+    const QString shown = f->mmoPreview->toPlainText();
+    QVERIFY(shown.startsWith(QLatin1String(" Var")));
+    click(f->btnSave);
+    QVERIFY(QString(f->mmoJT()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).contains(shown));
+
+    // Another figure typed: the result follows.
+    retype(f->figureEdit(figures.last().section(u'=', 0, 0)), QStringLiteral("0"));
+    QTRY_VERIFY(f->lblArithmetic->text() != QStringLiteral("算式：") + arithmetic);
+}
+
+// A problem clicked (or taken with Enter) on the trial page shows its entry on its page.
+void QuandelFormTest::trialProblemsLeadToTheEntry()
+{
+    steps(QStringLiteral("if:足疗 typecal:点钟 cal: rule:>=/10/5 rule:>=/20/8"));
+    showPage(2);
+    QTRY_COMPARE(f->lstProblems->count(), 2);
+    QVERIFY(f->lblArithmetic->text().startsWith(QStringLiteral("输入有错误")));
+    QVERIFY(f->lblTiers->text().isEmpty());
+    QCOMPARE(f->lblSumDeduct->text(), QStringLiteral("阶梯提成（VarSumDeduct）：—"));
+    QVERIFY(f->lblProblems->text().contains(QStringLiteral("1 个错误，1 个警告")));
+
+    const auto rowOf = [&](const QString& part) {
+        for (int i = 0; i < f->lstProblems->count(); ++i)
+            if (f->lstProblems->item(i)->text().contains(part))
+                return i;
+        return -1;
+    };
+    const int warning = rowOf(QStringLiteral("警告：钟数阶梯规则第2行"));
+    const int error = rowOf(QStringLiteral("错误：计算参数的小类第1项"));
+    QVERIFY(warning >= 0 && error >= 0);
+
+    QTest::mouseClick(f->lstProblems->viewport(), Qt::LeftButton, {},
+                      f->lstProblems->visualItemRect(f->lstProblems->item(warning)).center());
+    QCOMPARE(f->pgcMian->currentWidget(), f->TabSheet1);
+    QCOMPARE(QApplication::focusWidget(), f->lstRules);
+    QCOMPARE(f->lstRules->selectedItems().value(0), f->lstRules->item(1));
+
+    showPage(2);
+    f->lstProblems->setFocus(Qt::OtherFocusReason);
+    f->lstProblems->setCurrentRow(error);
+    enter();
+    QCOMPARE(f->pgcMian->currentWidget(), f->TabSheet1);
+    QCOMPARE(QApplication::focusWidget(), f->lstGoodsListCal);
+    QCOMPARE(f->lstGoodsListCal->selectedItems().value(0), f->lstGoodsListCal->item(0));
+
+    // Mended, the problem goes.
+    QTest::keyClick(f->lstGoodsListCal, Qt::Key_Delete);
+    showPage(2);
+    QTRY_COMPARE(f->lstProblems->count(), 1);
+}
+
+// The file commands sit in the tab row, where no control was, and open with the keyboard anywhere.
+void QuandelFormTest::fileMenuInTheTabRow()
+{
+    const QRect lastTab = f->pgcMian->tabBar()->tabRect(f->pgcMian->count() - 1);
+    QVERIFY(f->btnFile->x() > f->pgcMian->tabBar()->mapTo(f.get(), lastTab.topRight()).x());
+    QVERIFY(f->btnFile->geometry().right() < f->btnSave->x());
+    QVERIFY(f->btnFile->geometry().bottom() < f->pgcMian->tabBar()->geometry().bottom());
+    QCOMPARE(f->btnFile->text(), QStringLiteral("文件"));
+    QCOMPARE(f->btnFile->menu(), f->mnuFile);
+    QCOMPARE(f->mnuFile->actions(), QList<QAction*>{f->actOpen});
+    QCOMPARE(f->actOpen->text(), QStringLiteral("打开阶梯…"));
+    QCOMPARE(f->actOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    const QList<QWidget*> focused{f->lstRules, f->edtRebate, f->mmoPreview};
+    for (int page : {0, 1, 2}) {
+        showPage(page);
+        focused[page]->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(m_dialogs->fileRequests.size(), page + 1);
+    }
+    const auto& asked = m_dialogs->fileRequests[0];
+    QVERIFY(!asked.save);
+    QCOMPARE(asked.startPath, m_dir->file(QStringLiteral("阶梯.txt")));
+    QVERIFY2(asked.filter.contains(QStringLiteral("*.txt")), qPrintable(asked.filter));
+}
+
+namespace {
+
+QByteArray testData(const char* name)
+{
+    QFile file(QStringLiteral(QUANDEL_TEST_DATA_DIR "/") + QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What an edit or an editable drop-down shows.
+QString shownText(QWidget* w)
+{
+    if (const auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    return qobject_cast<QLineEdit*>(w)->text();
+}
+
+} // namespace
+
+// A month's adjustment: the script read back, one tier edited, generated again.
+void QuandelFormTest::openChangeOneTierAndGenerate()
+{
+    const QString script = QStringLiteral("阶梯.txt");
+    m_dir->write(script, testData("worked-example.gbk.txt"));
+    m_dialogs->setNextFileName(m_dir->file(script));
+    QTest::keyClick(f->edtGoodsIF, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->questions.size(), 0);
+    QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("足疗")});
+    QCOMPARE(entries(f->lstGoodsListCal), QStringList{QStringLiteral("足疗")});
+    QCOMPARE(entries(f->lstRules), (QStringList{QStringLiteral("(总钟>=10)and(总钟<20)\\总钟\\5"),
+                                                QStringLiteral("(总钟>=20)\\总钟\\8")}));
+    QCOMPARE(entries(f->lstCardSaleRule), QStringList{QStringLiteral("(售卡业绩>=1000)\\提成比例\\0.05")});
+    QVERIFY(!f->isModified());
+
+    f->lstRules->setFocus(Qt::OtherFocusReason);
+    run(f->lstRules, QStringLiteral("menu:1 pick:编辑"));
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum1);
+    QCOMPARE(f->btnAddRule->text(), QStringLiteral("替换第2行"));
+    click(f->edtRuleMoney);
+    QTest::keyClick(f->edtRuleMoney, Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("10"));
+    enter();
+    QCOMPARE(entries(f->lstRules), (QStringList{QStringLiteral("(总钟>=10)and(总钟<20)\\总钟\\5"),
+                                                QStringLiteral("(总钟>=20)\\总钟\\10")}));
+    QVERIFY(f->isModified());
+
+    click(f->btnSave);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dir->read(script), testData("worked-example-second-tier-10.gbk.txt"));
+}
+
+void QuandelFormTest::openScript_data()
+{
+    QTest::addColumn<QString>("before"); // operator steps before 打开阶梯…
+    QTest::addColumn<int>("choice");     // answer to the question; -2: none expected
+    QTest::addColumn<QString>("file");   // the file chosen: worked, foreign, or empty for Cancel
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("generated"); // 阶梯.txt written before opening
+
+    // clang-format off
+    QTest::newRow("unchanged: no question")   << "if:推拿 generate" << -2 << "worked"  << true  << true;
+    QTest::newRow("file dialog cancelled")    << "if:推拿 generate" << -2 << ""        << false << true;
+    QTest::newRow("foreign script")           << "if:推拿 generate" << -2 << "foreign" << false << true;
+    QTest::newRow("changed, 取消")            << "if:推拿"          << 2  << "worked"  << false << false;
+    QTest::newRow("changed, Escape")          << "if:推拿"          << -1 << "worked"  << false << false;
+    QTest::newRow("changed, 不生成")          << "if:推拿"          << 1  << "worked"  << true  << false;
+    QTest::newRow("changed, 生成")            << "if:推拿"          << 0  << "worked"  << true  << true;
+    QTest::newRow("changed, 生成 refused")    << "if:推拿 cal:"     << 0  << "worked"  << false << false;
+    // clang-format on
+}
+
+void QuandelFormTest::openScript()
+{
+    QFETCH(QString, before);
+    QFETCH(int, choice);
+    QFETCH(QString, file);
+    QFETCH(bool, loaded);
+    QFETCH(bool, generated);
+    m_dir->write(QStringLiteral("worked.txt"), testData("worked-example.gbk.txt"));
+    m_dir->write(QStringLiteral("foreign.txt"), "Program Other;\r\nbegin\r\nEnd.\r\n");
+    steps(before);
+    const ScriptInputs earlier = f->scriptInputs();
+    const qsizetype shown = m_dialogs->messages.size();
+    if (choice >= -1)
+        m_dialogs->setNextChoice(choice);
+    m_dialogs->setNextFileName(file.isEmpty() ? QString() : m_dir->file(file + QStringLiteral(".txt")));
+
+    f->actOpen->trigger();
+    QCOMPARE(m_dialogs->questions.size(), choice >= -1 ? 1 : 0);
+    if (choice >= -1) {
+        QCOMPARE(m_dialogs->questions[0].buttons, (QStringList{"生成", "不生成", "取消"}));
+        QVERIFY(m_dialogs->questions[0].text.contains(QStringLiteral("打开前")));
+    }
+    const bool asked = choice == 1 || (choice == 0 && generated) || choice < -1;
+    QCOMPARE(m_dialogs->fileRequests.size(), asked ? 1 : 0);
+    QCOMPARE(!m_dir->read(QStringLiteral("阶梯.txt")).isEmpty(), generated);
+    if (loaded) {
+        QCOMPARE(entries(f->lstRules).size(), 2);
+        QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("足疗")});
+        QVERIFY(!f->isModified());
+    } else {
+        QCOMPARE(f->scriptInputs(), earlier);
+    }
+    if (file == "foreign") {
+        QCOMPARE(m_dialogs->messages.size(), shown + 1);
+        const auto& box = m_dialogs->messages.last();
+        QVERIFY2(box.text.startsWith(QStringLiteral("这不是阶梯生成器写出的脚本")), qPrintable(box.text));
+        QCOMPARE(box.detail, QDir::toNativeSeparators(m_dir->file(QStringLiteral("foreign.txt"))));
+        QCOMPARE(box.flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
+        QVERIFY(!f->isModified());
+    }
+}
+
+// The deployment's code page writes the script and reads it back.
+void QuandelFormTest::codePageOfTheDeployment()
+{
+    platform::DeploymentSettings utf8 = platform::DeploymentSettings::defaults();
+    utf8.codePage = 65001;
+    f = std::make_unique<TQuandelForm>(utf8);
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    steps(QStringLiteral("if:🌸SPA cal:🌸SPA rule:>=/10/5 generate"));
+    QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("🌸SPA")}); // GBK couldn't hold it
+    const QByteArray bytes = m_dir->read(QStringLiteral("阶梯.txt"));
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.contains(QStringLiteral("'🌸SPA|次数'").toUtf8()));
+
+    steps(QStringLiteral("if:推拿"));
+    m_dialogs->setNextChoice(1);
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("阶梯.txt")));
+    f->actOpen->trigger();
+    QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("🌸SPA")});
+    QCOMPARE(f->MavoAppInfo1->parent(), f.get());
+}
+
+void QuandelFormTest::editReplacesInPlace_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("shown"); // operator, bound, second operator, second bound, amount or rate
+    QTest::addColumn<QString>("field");     // retyped before Enter
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("replaced");
+
+    QTest::newRow("count rule") << "lstRules" << QStringList{">=", "20", "", "", "8"} << "edtRuleMoney"
+                                << "9"
+                                << "(总钟>=20)\\总钟\\9";
+    QTest::newRow("card-sale rule, bound")
+        << "lstCardSaleRule" << QStringList{">=", "2000", "", "", "0.08"} << "edtCardSale1"
+        << "2500"
+        << "(售卡业绩>=2500)\\提成比例\\0.08";
+    QTest::newRow("count rule, second bound added")
+        << "lstRules" << QStringList{">=", "20", "", "", "8"} << "cbbSymbol2"
+        << "<"
+        << "(总钟>=20)\\总钟\\8";
+}
+
+// 编辑 puts the parts back into the fields; 加入规则 then replaces the line in place, and Ctrl+Z takes the
+// replace back in one step.
+void QuandelFormTest::editReplacesInPlace()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, replaced);
+    auto* l = f->findChild<QListWidget*>(list);
+    const bool card = l == f->lstCardSaleRule;
+    const QStringList filled = fill(l);
+    l->setFocus(Qt::OtherFocusReason);
+    run(l, QStringLiteral("menu:1 pick:编辑"));
+    QCOMPARE(f->editedList(), l);
+    QCOMPARE(f->editedRow(), 1);
+    QPushButton* add = card ? f->btnAddCardSaleRule : f->btnAddRule;
+    QCOMPARE(add->text(), QStringLiteral("替换第2行"));
+    const QList<QWidget*> fields =
+        card ? QList<QWidget*>{f->cbbCardSymbol1, f->edtCardSale1, f->cbbCardSymbol2, f->edtCardSale2,
+                               f->edtRebate}
+             : QList<QWidget*>{f->cbbSymbol1, f->edtIFNum1, f->cbbSymbol2, f->edtIFNum2, f->edtRuleMoney};
+    QStringList texts;
+    for (QWidget* w : fields)
+        texts << shownText(w);
+    QCOMPARE(texts, shown);
+
+    retype(f->findChild<QWidget*>(field), text);
+    click(card ? f->edtRebate : f->edtRuleMoney);
+    enter();
+    QCOMPARE(entries(l), (QStringList{filled[0], replaced, filled[2]}));
+    QVERIFY(!f->editedList());
+    QCOMPARE(add->text(), QStringLiteral("加入规则"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(entries(l), filled);
+    QCOMPARE(l->selectedItems().value(0), l->item(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(entries(l), filled.mid(0, 2)); // then the add before it
+}
+
+void QuandelFormTest::editModeEnds_data()
+{
+    QTest::addColumn<QString>("script"); // on lstRules, after 编辑 of row 1
+    QTest::addColumn<int>("edited");     // row still in edit mode, -1: none
+
+    // clang-format off
+    QTest::newRow("still editing")               << ""                     << 1;
+    QTest::newRow("Esc")                         << "Esc"                  << -1;
+    QTest::newRow("deleting that line")          << "click:1 Del"          << -1;
+    QTest::newRow("deleting another line")       << "click:0 Del"          << -1;
+    QTest::newRow("moving a line")               << "click:2 C-Up"         << -1;
+    QTest::newRow("undo")                        << "C-z"                  << -1;
+    QTest::newRow("编辑 of another line")        << "menu:2 pick:编辑"     << 2;
+    // clang-format on
+}
+
+void QuandelFormTest::editModeEnds()
+{
+    QFETCH(QString, script);
+    QFETCH(int, edited);
+    const QStringList filled = fill(f->lstRules);
+    f->lstRules->setFocus(Qt::OtherFocusReason);
+    run(f->lstRules, QStringLiteral("menu:1 pick:编辑"));
+    if (script == "Esc")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        run(f->lstRules, script);
+    QCOMPARE(f->editedRow(), edited);
+    QCOMPARE(f->btnAddRule->text(),
+             edited < 0 ? QStringLiteral("加入规则") : QStringLiteral("替换第%1行").arg(edited + 1));
+    for (int i = 0; i < f->lstRules->count(); ++i)
+        QCOMPARE(f->lstRules->item(i)->font().bold(), i == edited);
+
+    // 加入规则 adds again outside edit mode, replaces inside it.
+    const int before = f->lstRules->count();
+    click(f->btnAddRule);
+    QCOMPARE(f->lstRules->count(), edited < 0 ? before + 1 : before);
+}
+
+void QuandelFormTest::mendsOnAdd_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("refusal"); // a part of the box; empty: none
+
+    // clang-format off
+    QTest::newRow("rate .5")              << "card:>=/1000/.5"   << "lstCardSaleRule" << QStringList{"(售卡业绩>=1000)\\提成比例\\0.5"} << "";
+    QTest::newRow("full-width rate")      << "card:>=/1000/０．０５　" << "lstCardSaleRule" << QStringList{"(售卡业绩>=1000)\\提成比例\\0.05"} << "";
+    QTest::newRow("operator ≥")           << "card:≥/1000/0.05"  << "lstCardSaleRule" << QStringList{"(售卡业绩>=1000)\\提成比例\\0.05"} << "";
+    QTest::newRow("operators => and =<")  << "rule:=>/10/=</20/5" << "lstRules"       << QStringList{"(总钟>=10)and(总钟<=20)\\总钟\\5"} << "";
+    QTest::newRow("category with blanks") << "if:~足疗~"         << "lstGoodsList"    << QStringList{"足疗"} << "";
+    QTest::newRow("rate 5% refused")      << "card:>=/1000/5%"   << "lstCardSaleRule" << QStringList{} << "提成比例“5%”不是数";
+    QTest::newRow("rate 0,05 refused")    << "card:>=/1000/0,05" << "lstCardSaleRule" << QStringList{} << "提成比例“0,05”不是数";
+    QTest::newRow("operator 》 refused")  << "rule:》/10/5"      << "lstRules"        << QStringList{} << "第一个运算符“》”";
+    QTest::newRow("category beyond GBK")  << "cal:🌸SPA"         << "lstGoodsListCal" << QStringList{} << "代码页936写不下的字符“🌸”";
+    // clang-format on
+}
+
+void QuandelFormTest::mendsOnAdd()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, list);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, refusal);
+    this->steps(steps);
+    QCOMPARE(this->entries(f->findChild<QListWidget*>(list)), entries);
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_dialogs->messages.size(), 0);
+        return;
+    }
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY2(m_dialogs->messages[0].text.contains(refusal), qPrintable(m_dialogs->messages[0].text));
+    QCOMPARE(m_dialogs->messages[0].caption, QStringLiteral("Mavo软件提示"));
+    QCOMPARE(m_dialogs->messages[0].flags & platform::MB_ICONMASK, platform::MB_ICONWARNING);
+    if (list == "lstGoodsListCal") // the text waits in its edit, to be mended there
+        QCOMPARE(f->edtGoodsCal->text(), QStringLiteral("🌸SPA"));
 }
 
 int main(int argc, char* argv[])

@@ -2,8 +2,11 @@
 #include "platform/Application.h"
 #include "tests/support/NextModal.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The real message boxes, as the operator meets them: Chinese buttons, and questions with buttons of our own.
@@ -15,6 +18,9 @@ private slots:
     void askShowsItsButtons();
     void askAnswers_data();
     void askAnswers();
+    void messageBoxWithDetail();
+    void fileNames_data();
+    void fileNames();
 };
 
 namespace {
@@ -122,6 +128,78 @@ void DialogsTest::askAnswers()
                                      {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("以后")}, 1,
                                      platform::MB_ICONWARNING),
              answer);
+}
+
+void DialogsTest::messageBoxWithDetail()
+{
+    QString text, detail;
+    testsupport::onNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        text = box->text();
+        detail = box->informativeText();
+        box->defaultButton()->click();
+    });
+    QCOMPARE(platform::dialogs().messageBoxWithDetail(
+                 QStringLiteral("阶梯文件生成成功!"), QStringLiteral("已写入 /opt/阶梯.txt"),
+                 QStringLiteral("Mavo软件提示"), platform::MB_ICONINFORMATION),
+             platform::IDOK);
+    QCOMPARE(text, QStringLiteral("阶梯文件生成成功!"));
+    QCOMPARE(detail, QStringLiteral("已写入 /opt/阶梯.txt"));
+}
+
+void DialogsTest::fileNames_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");  // file name typed before accepting; "-": cancelled
+    QTest::addColumn<QString>("chosen"); // in the folder; empty: none
+
+    QTest::newRow("open offers the start file") << false << ""
+                                                << "阶梯.txt";
+    QTest::newRow("open another") << false << "上月.txt"
+                                  << "上月.txt";
+    QTest::newRow("open cancelled") << false << "-"
+                                    << "";
+    QTest::newRow("save to a new name") << true << "规则说明.pdf"
+                                        << "规则说明.pdf";
+    QTest::newRow("save cancelled") << true << "-"
+                                    << "";
+}
+
+// The real file dialogs: they start in the start file's folder with that file offered; Cancel gives nothing.
+void DialogsTest::fileNames()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    for (const char* name : {"阶梯.txt", "上月.txt"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString start = dir.filePath(QStringLiteral("阶梯.txt"));
+    QString shownIn;
+    QStringList offered;
+    testsupport::onNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        QVERIFY(d);
+        shownIn = d->directory().absolutePath();
+        offered = d->selectedFiles();
+        if (typed == "-") {
+            d->reject();
+            return;
+        }
+        if (!typed.isEmpty())
+            d->selectFile(typed);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    const QString title = QStringLiteral("打开阶梯");
+    const QString filter = QStringLiteral("阶梯文件 (*.txt);;所有文件 (*)");
+    const QString path = save ? platform::dialogs().saveFileName(title, start, filter)
+                              : platform::dialogs().openFileName(title, start, filter);
+    QCOMPARE(shownIn, dir.path());
+    QCOMPARE(offered, QStringList{start});
+    QCOMPARE(path, chosen.isEmpty() ? QString() : dir.filePath(chosen));
 }
 
 int main(int argc, char* argv[])

@@ -14,7 +14,13 @@ TestDialogs::~TestDialogs()
 
 int TestDialogs::messageBox(const QString& text, const QString& caption, unsigned flags)
 {
-    messages.append({text, caption, flags});
+    return messageBoxWithDetail(text, QString(), caption, flags);
+}
+
+int TestDialogs::messageBoxWithDetail(const QString& text, const QString& detail, const QString& caption,
+                                      unsigned flags)
+{
+    messages.append({text, caption, flags, detail});
     return m_answers.isEmpty() ? platform::IDOK : m_answers.dequeue();
 }
 
@@ -33,6 +39,18 @@ int TestDialogs::ask(const QString& text, const QString& caption, const QStringL
 {
     questions.append({text, caption, buttons, defaultIndex, icon});
     return m_choices.isEmpty() ? -1 : m_choices.dequeue();
+}
+
+QString TestDialogs::openFileName(const QString& caption, const QString& startPath, const QString& filter)
+{
+    fileRequests.append({false, caption, startPath, filter});
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
+}
+
+QString TestDialogs::saveFileName(const QString& caption, const QString& startPath, const QString& filter)
+{
+    fileRequests.append({true, caption, startPath, filter});
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
 }
 
 } // namespace testsupport

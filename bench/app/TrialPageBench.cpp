@@ -1,0 +1,101 @@
+#include "app/QuandelFrm.h"
+#include "app/TrialCalculation.h"
+#include "platform/DeploymentSettings.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+// n count tiers and a few card-sale tiers, as a busy window holds them.
+ScriptInputs inputs(int n)
+{
+    ScriptInputs in;
+    in.type = QStringLiteral("总钟");
+    in.typeCal = QStringLiteral("点钟");
+    in.goodsIF = {QStringLiteral("足疗"), QStringLiteral("推拿"), QStringLiteral("按摩")};
+    in.goodsCal = in.goodsIF;
+    for (int i = 0; i < n; ++i)
+        in.rules << QStringLiteral("(总钟>=%1)and(总钟<%2)\\点钟\\%3").arg(i * 5).arg(i * 5 + 5).arg(i + 1);
+    for (int i = 0; i < 5; ++i)
+        in.cardRules << QStringLiteral("(售卡业绩>=%1)and(售卡业绩<%2)\\提成比例\\0.0%3")
+                            .arg(i * 1000)
+                            .arg(i * 1000 + 1000)
+                            .arg(i + 1);
+    return in;
+}
+
+// The calculation alone, as the page runs it on every change: checks, statements, the run.
+void trialCalculation(benchmark::State& state)
+{
+    const ScriptInputs in = inputs(int(state.range(0)));
+    TrialCalculation trial(936);
+    for (const QString& field : TrialCalculation::fields(in))
+        trial.setFigure(field, QStringLiteral("160"));
+    const ScriptGenerator generator;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(trial.calculate(in, generator));
+}
+
+// The window offscreen, made once for all runs.
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_trialpage";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+std::unique_ptr<TQuandelForm> window(int n)
+{
+    application();
+    auto f = std::make_unique<TQuandelForm>(platform::DeploymentSettings::defaults());
+    const ScriptInputs in = inputs(n);
+    f->lstGoodsList->addItems(in.goodsIF);
+    f->lstGoodsListCal->addItems(in.goodsCal);
+    f->cbbTypeCal->setCurrentIndex(1);
+    f->lstRules->addItems(in.rules);
+    f->lstCardSaleRule->addItems(in.cardRules);
+    f->show();
+    QApplication::processEvents();
+    return f;
+}
+
+// One keystroke in a figure field of the trial page, until the page shows its result.
+void windowFigureTyped(benchmark::State& state)
+{
+    const auto f = window(int(state.range(0)));
+    QLineEdit* figure = f->figureEdit(QStringLiteral("足疗|次数"));
+    int k = 0;
+    for (auto _ : state) {
+        figure->setText(QString::number(100 + (k++ % 400)));
+        QApplication::processEvents();
+    }
+    if (!f->trialResult().calculated)
+        state.SkipWithError("no result");
+}
+
+// One rule line added and one taken away, until the page shows the new problems and statements.
+void windowRuleAdded(benchmark::State& state)
+{
+    const auto f = window(int(state.range(0)));
+    for (auto _ : state) {
+        f->lstRules->addItem(QStringLiteral("(总钟>=100000)\\点钟\\1"));
+        QApplication::processEvents();
+        delete f->lstRules->takeItem(f->lstRules->count() - 1);
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+
+BENCHMARK(trialCalculation)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(windowFigureTyped)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(windowRuleAdded)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
