@@ -2,6 +2,7 @@
 
 #include "app/EntryMends.h"
 #include "app/RuleLines.h"
+#include "app/RuleSheetPrinter.h"
 #include "app/ScriptChecks.h"
 #include "app/ScriptFile.h"
 #include "app/ScriptInputsReader.h"
@@ -17,7 +18,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -45,6 +48,17 @@ constexpr int kPartRole = Qt::UserRole;
 constexpr int kIndexRole = Qt::UserRole + 1;
 const QStringList& kTurnTypes = RuleLines::turnTypeNames();
 const QStringList& kOperators = RuleLines::operators();
+
+// Runs a command of the window; what it throws is reported in the error box here, for nothing may leave
+// a Qt handler.
+template <typename Run> void reportingErrors(Run run) noexcept
+{
+    try {
+        run();
+    } catch (...) {
+        platform::reportException(std::current_exception());
+    }
+}
 
 template <typename W> W* named(W* widget, const char* name)
 {
@@ -391,6 +405,29 @@ void TQuandelForm::createFileButton()
     btnFile->raise();
     actOpen = addFileCommand(QStringLiteral("打开阶梯…"), QKeySequence(Qt::CTRL | Qt::Key_O),
                              [this] { openScript(); });
+    actPrint = addFileCommand(QStringLiteral("打印规则说明…"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+        reportingErrors([this] { RuleSheetPrinter::print(ruleSheet(), this); });
+    });
+    actExportPdf = addFileCommand(QStringLiteral("导出PDF…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                                  [this] { exportRuleSheet(); });
+}
+
+RuleSheet TQuandelForm::ruleSheet() const
+{
+    RuleSheet sheet = RuleSheet::of(scriptInputs(), QDate::currentDate(), m_codePage);
+    sheet.notWritten = isModified();
+    return sheet;
+}
+
+void TQuandelForm::exportRuleSheet()
+{
+    QString path = platform::dialogs().saveFileName(
+        QStringLiteral("导出PDF"), RuleSheetPrinter::defaultPdfPath(), QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    reportingErrors([&] { RuleSheetPrinter::exportPdf(ruleSheet(), path); });
 }
 
 QAction* TQuandelForm::addFileCommand(const QString& text, const QKeySequence& key, std::function<void()> run)

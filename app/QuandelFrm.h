@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ListEditHistory.h"
+#include "app/RuleSheet.h"
 #include "app/ScriptGenerator.h"
 #include "app/TrialCalculation.h"
 
@@ -94,7 +95,9 @@ public:
     // The file commands: a push button in the tab row, left of btnSave, with a drop-down menu.
     QPushButton* btnFile;
     QMenu* mnuFile;
-    QAction* actOpen; // 打开阶梯… (Ctrl+O)
+    QAction* actOpen;      // 打开阶梯… (Ctrl+O)
+    QAction* actPrint;     // 打印规则说明… (Ctrl+P)
+    QAction* actExportPdf; // 导出PDF… (Ctrl+E)
 
     // The third page, 试算: figure fields, the result, the problems of the inputs and the statements.
     QWidget* tsTrial;
@@ -116,6 +119,8 @@ public:
     // Adds a command to the file menu, with a shortcut that works wherever the focus is in the window;
     // returns its action. run must not throw.
     QAction* addFileCommand(const QString& text, const QKeySequence& key, std::function<void()> run);
+    // The rule sheet of the current inputs, dated today; it says so when they aren't generated yet.
+    RuleSheet ruleSheet() const;
     // The trial page's figure field for the host's field name ("足疗|次数"), or nullptr.
     QLineEdit* figureEdit(const QString& field) const;
     // The trial calculation as the page shows it.
@@ -144,8 +149,9 @@ public:
     void edtRebateKeyPress(QChar& Key);
     void btnAddCardSaleRuleClick();
     void lstCardSaleRuleDblClick();
-    // Checks the inputs (errors refuse, warnings ask 生成 / 返回修改), writes "阶梯.txt" beside the executable
-    // and confirms naming it; errors and failures are reported in the error box, and nothing is written.
+    // Checks the inputs (errors refuse, warnings ask 生成 / 返回修改), writes "阶梯.txt" beside the
+    // executable and confirms naming it; errors and failures are reported in the error box, and nothing is
+    // written.
     void btnSaveClick();
 
     // Editing the lists, as the Delete key, Ctrl+Up, Ctrl+Down, Ctrl+Z and each list's context menu do.
@@ -187,6 +193,8 @@ private:
     void createSecondPage();
     void createTrialPage();
     void createFileButton();
+    // Asks where to save the rule sheet, starting beside the executable, and writes it as a PDF there.
+    void exportRuleSheet();
     void connectHandlers();
     QWidget* controlOf(QWidget* w) const;
     // The Enter and Tab order: the fixed controls, the figure fields, then the rest of the trial page.

@@ -1,5 +1,7 @@
 #include "app/TrialCalculation.h"
 
+#include "app/RuleSentence.h"
+
 #include "app/RuleLines.h"
 #include "app/ScriptEvaluator.h"
 #include "platform/Error.h"
@@ -141,8 +143,11 @@ TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
                 continue;
             }
             const QString& line = lines[c.applied];
+            // In the words of the rule sheet, so the page and the sheet name a tier alike.
+            const QString sentence =
+                card ? RuleSentence::cardTier(in, c.applied) : RuleSentence::countTier(in, c.applied);
             r.tiers.append(
-                {part, c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(line)});
+                {part, c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(sentence)});
             if (card) {
                 const QString term =
                     QStringLiteral("%1 元 × %2")

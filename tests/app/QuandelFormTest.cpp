@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -59,6 +60,7 @@ private slots:
     void trialProblemsLeadToTheEntry();
     void fileMenuInTheTabRow();
     void openChangeOneTierAndGenerate();
+    void ruleSheetExported();
     void openScript_data();
     void openScript();
     void codePageOfTheDeployment();
@@ -951,9 +953,9 @@ void QuandelFormTest::trialPage_data()
     const QString worked = "if:足疗 cal:足疗 rule:>=/10/</20/5 rule:>=/20/8 card:>=/1000/0.05";
     // clang-format off
     QTest::newRow("second tier") << worked << QStringList{"足疗|次数=25", "售卡|业绩=2000"} << "300" << "0"
-        << "钟数阶梯（总钟 25）：第2行 (总钟>=20)\\总钟\\8" << "25 钟 × 8 + 2000 元 × 0.05 = 300";
+        << "钟数阶梯（总钟 25）：第2行 总钟 20 钟及以上：每钟 8 元" << "25 钟 × 8 + 2000 元 × 0.05 = 300";
     QTest::newRow("first tier") << worked << QStringList{"足疗|次数=15", "售卡|业绩=2000"} << "175" << "0"
-        << "第1行 (总钟>=10)and(总钟<20)\\总钟\\5" << "15 钟 × 5 + 2000 元 × 0.05 = 175";
+        << "第1行 总钟 10 钟及以上、不足 20 钟：每钟 5 元" << "15 钟 × 5 + 2000 元 × 0.05 = 175";
     QTest::newRow("no count tier") << worked << QStringList{"足疗|次数=5", "售卡|业绩=2000"} << "100" << "0"
         << "钟数阶梯（总钟 5）：没有符合的档" << "2000 元 × 0.05 = 100";
     QTest::newRow("card sale apart") << worked + " apart" << QStringList{"足疗|次数=25", "售卡|业绩=2000"} << "200" << "100"
@@ -1042,7 +1044,7 @@ void QuandelFormTest::fileMenuInTheTabRow()
     QVERIFY(f->btnFile->geometry().bottom() < f->pgcMian->tabBar()->geometry().bottom());
     QCOMPARE(f->btnFile->text(), QStringLiteral("文件"));
     QCOMPARE(f->btnFile->menu(), f->mnuFile);
-    QCOMPARE(f->mnuFile->actions(), QList<QAction*>{f->actOpen});
+    QCOMPARE(f->mnuFile->actions(), (QList<QAction*>{f->actOpen, f->actPrint, f->actExportPdf}));
     QCOMPARE(f->actOpen->text(), QStringLiteral("打开阶梯…"));
     QCOMPARE(f->actOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 
@@ -1107,6 +1109,40 @@ void QuandelFormTest::openChangeOneTierAndGenerate()
     click(f->btnSave);
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dir->read(script), testData("worked-example-second-tier-10.gbk.txt"));
+}
+
+// The staff-room sheet of the rules read back: saved where the operator chose, the tiers in words and in
+// order; nothing written when the save dialog is cancelled.
+void QuandelFormTest::ruleSheetExported()
+{
+    m_dir->write(QStringLiteral("阶梯.txt"), testData("worked-example.gbk.txt"));
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("阶梯.txt")));
+    QTest::keyClick(f->edtGoodsIF, Qt::Key_O, Qt::ControlModifier);
+
+    m_dialogs->setNextFileName(QString()); // cancelled
+    QTest::keyClick(f->lstRules, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("阶梯.txt")});
+    const auto& asked = m_dialogs->fileRequests.last();
+    QVERIFY(asked.save);
+    QCOMPARE(asked.startPath, m_dir->file(QStringLiteral("提成规则说明.pdf")));
+
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("规则"))); // the suffix left out
+    QTest::keyClick(f->lstRules, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->messages.size(), 0);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                     m_dir->file(QStringLiteral("规则.pdf")), QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    qsizetype at = 0;
+    for (const char* sentence : {"提成规则说明", "足疗", "总钟 10 钟及以上、不足 20 钟：每钟 5 元",
+                                 "总钟 20 钟及以上：每钟 8 元", "售卡业绩 1000 元及以上：按 5% 提成"}) {
+        const qsizetype next = text.indexOf(QString::fromUtf8(sentence), at);
+        QVERIFY2(next >= 0,
+                 qPrintable(QString::fromUtf8(sentence) + QStringLiteral(" not in order in:\n") + text));
+        at = next;
+    }
 }
 
 void QuandelFormTest::openScript_data()

@@ -91,14 +91,15 @@ void TrialCalculationTest::calculation_data()
     QTest::addColumn<QStringList>("tiers");
     QTest::addColumn<QString>("arithmetic");
 
-    const QString card = "售卡阶梯（售卡业绩 2000）：第1行 (售卡业绩>=1000)\\提成比例\\0.05";
-    QTest::newRow("first tier") << kWorkedExample << QStringList{"足疗|次数=15", "售卡|业绩=2000"} << "175"
-                                << "0"
-                                << QStringList{"钟数阶梯（总钟 15）：第1行 (总钟>=10)and(总钟<20)\\总钟\\5",
-                                               card}
-                                << "15 钟 × 5 + 2000 元 × 0.05 = 175";
+    const QString card = "售卡阶梯（售卡业绩 2000）：第1行 售卡业绩 1000 元及以上：按 5% 提成";
+    QTest::newRow("first tier")
+        << kWorkedExample << QStringList{"足疗|次数=15", "售卡|业绩=2000"} << "175"
+        << "0" << QStringList{"钟数阶梯（总钟 15）：第1行 总钟 10 钟及以上、不足 20 钟：每钟 5 元", card}
+        << "15 钟 × 5 + 2000 元 × 0.05 = 175";
     QTest::newRow("second tier") << kWorkedExample << QStringList{"足疗|次数=25", "售卡|业绩=2000"} << "300"
-                                 << "0" << QStringList{"钟数阶梯（总钟 25）：第2行 (总钟>=20)\\总钟\\8", card}
+                                 << "0"
+                                 << QStringList{"钟数阶梯（总钟 25）：第2行 总钟 20 钟及以上：每钟 8 元",
+                                                card}
                                  << "25 钟 × 8 + 2000 元 × 0.05 = 300";
     QTest::newRow("no count tier") << kWorkedExample << QStringList{"足疗|次数=5", "售卡|业绩=2000"} << "100"
                                    << "0" << QStringList{"钟数阶梯（总钟 5）：没有符合的档", card}
@@ -109,21 +110,23 @@ void TrialCalculationTest::calculation_data()
         << "没有符合的档，提成为 0";
     QTest::newRow("card sale apart") << apart() << QStringList{"足疗|次数=25", "售卡|业绩=2000"} << "200"
                                      << "100"
-                                     << QStringList{"钟数阶梯（总钟 25）：第2行 (总钟>=20)\\总钟\\8", card}
+                                     << QStringList{"钟数阶梯（总钟 25）：第2行 总钟 20 钟及以上：每钟 8 元",
+                                                    card}
                                      << "25 钟 × 8 = 200；点钟提成 2000 元 × 0.05 = 100";
     QTest::newRow("figures typed loosely")
         << kWorkedExample << QStringList{"足疗|次数= ２５", "售卡|业绩=2000.5"} << "300.025"
         << "0"
-        << QStringList{"钟数阶梯（总钟 25）：第2行 (总钟>=20)\\总钟\\8",
-                       "售卡阶梯（售卡业绩 2000.5）：第1行 (售卡业绩>=1000)\\提成比例\\0.05"}
+        << QStringList{"钟数阶梯（总钟 25）：第2行 总钟 20 钟及以上：每钟 8 元",
+                       "售卡阶梯（售卡业绩 2000.5）：第1行 售卡业绩 1000 元及以上：按 5% 提成"}
         << "25 钟 × 8 + 2000.5 元 × 0.05 = 300.025";
     QTest::newRow("judged on one type, paid on another")
         << twoTypes() << QStringList{"足疗|次数=12", "推拿|次数=10", "足疗|点钟|次数=7"} << "21"
-        << "0" << QStringList{"钟数阶梯（总钟 22）：第1行 (总钟>=20)\\点钟\\3"} << "7 钟 × 3 = 21";
+        << "0" << QStringList{"钟数阶梯（总钟 22）：第1行 总钟 20 钟及以上：每个点钟 3 元"}
+        << "7 钟 × 3 = 21";
     // The host tests the calculation sum here: the trial shows what it pays, the checks warn.
     QTest::newRow("as the host computes, not as meant")
         << overwritten() << QStringList{"足疗|次数=9", "推拿|次数=12"} << "60"
-        << "0" << QStringList{"钟数阶梯（总钟 12）：第1行 (总钟>=10)\\总钟\\5"} << "12 钟 × 5 = 60";
+        << "0" << QStringList{"钟数阶梯（总钟 12）：第1行 总钟 10 钟及以上：每钟 5 元"} << "12 钟 × 5 = 60";
     QTest::newRow("no rules") << ScriptInputs{"总钟", "总钟", {}, {}, {}, {}, false} << QStringList{} << "0"
                               << "0" << QStringList{} << "还没有规则，提成为 0";
 }
