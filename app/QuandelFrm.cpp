@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kPromptCaption = QStringLiteral("Mavo软件提示");
+const QString kPromptCaption = platform::promptCaption();
 const QStringList kTurnTypes = {QStringLiteral("总钟"), QStringLiteral("点钟"), QStringLiteral("加钟")};
 const QStringList kOperators = {QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"),
                                 QStringLiteral("<="), QStringLiteral("=")};

@@ -24,8 +24,8 @@ QString path()
 QByteArray encode(const QString& text, int codePage)
 {
     QByteArray bytes = platform::CodePage::encode(text, codePage);
-    if (codePage == 65001)
-        bytes.prepend("\xEF\xBB\xBF");
+    if (codePage == platform::CodePage::utf8)
+        bytes.prepend(platform::CodePage::utf8Mark);
     return bytes;
 }
 
