@@ -235,8 +235,8 @@ QString ScriptGenerator::GetCardRuleScript(const ScriptInputs& in)
         return {};
     const QString target =
         in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
-    const QString amount =
-        QStringLiteral("  ") + target + QStringLiteral(" := ") + cCardIF + QStringLiteral("* (");
+    // arg() rather than a "+" chain, on which GCC 12 gives a false -Wstringop-overflow.
+    const QString amount = QStringLiteral("  %1 := %2* (").arg(target, cCardIF);
     return cCardCal + CRLF + CRLF +
            chain(in.cardRules, QStringLiteral("售卡业绩"), cCardIF, [&](const QString& value) -> QString {
                return amount + value + QStringLiteral(") + ") + target + u';';
