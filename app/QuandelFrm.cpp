@@ -41,7 +41,7 @@
 
 namespace {
 
-const QString kPromptCaption = QStringLiteral("Mavo软件提示");
+const QString kPromptCaption = platform::promptCaption();
 const QString kNoProblems = QStringLiteral("问题：没有发现问题");
 // Where a problem on the trial page points: its part of the inputs and its row.
 constexpr int kPartRole = Qt::UserRole;

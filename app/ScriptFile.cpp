@@ -14,9 +14,6 @@ namespace ScriptFile {
 
 namespace {
 
-constexpr int kUtf8 = 65001;
-const QByteArray kUtf8Mark("\xEF\xBB\xBF");
-
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
     throw platform::Error(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
@@ -39,8 +36,8 @@ void writePieces(const QString& path, int codePage, const std::function<void(con
     platform::CodePage::Encoder encoder(codePage);
     QByteArray bytes;
     bytes.reserve(kWriteSize + 3 * kPiece);
-    if (codePage == kUtf8)
-        bytes = kUtf8Mark;
+    if (codePage == platform::CodePage::utf8)
+        bytes = platform::CodePage::utf8Mark;
     const auto put = [&] {
         if (!file.write(bytes))
             fail(path, file.errorString());
@@ -67,15 +64,15 @@ QString path()
 QByteArray encode(const QString& text, int codePage)
 {
     QByteArray bytes = platform::CodePage::encode(text, codePage);
-    if (codePage == kUtf8)
-        bytes.prepend(kUtf8Mark);
+    if (codePage == platform::CodePage::utf8)
+        bytes.prepend(platform::CodePage::utf8Mark);
     return bytes;
 }
 
 QString decode(const QByteArray& bytes, int codePage)
 {
-    if (bytes.startsWith(kUtf8Mark))
-        return platform::CodePage::decode(QByteArrayView(bytes).sliced(3), kUtf8);
+    if (bytes.startsWith(platform::CodePage::utf8Mark))
+        return platform::CodePage::decode(QByteArrayView(bytes).sliced(3), platform::CodePage::utf8);
     return platform::CodePage::decode(bytes, codePage);
 }
 

@@ -1,6 +1,7 @@
 #include "cipher/MavoDesUnt.h"
 
 #include "platform/CodePage.h"
+#include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
 #include <QtEndian>
@@ -347,4 +348,12 @@ QString PowerDecryText(const QString& aHexText, const QByteArray& aKey, int aCod
     TPowerDes des;
     return platform::CodePage::decode(des.PowerDecry(platform::CodePage::encode(aHexText, aCodePage), aKey),
                                       aCodePage);
+}
+
+QString DecryptSettingsValue(const QString& aHexText, const platform::DeploymentSettings& aSettings)
+{
+    // Without the key nothing is deciphered: a value read under another key would pass for the real one.
+    if (aHexText.isEmpty())
+        return {};
+    return PowerDecryText(aHexText, aSettings.requireSettingsKey(), aSettings.codePage);
 }

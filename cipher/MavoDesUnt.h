@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace platform {
+struct DeploymentSettings;
+}
+
 // DES (FIPS 46-3) on short 8-bit strings, one byte a character, in ECB form with zero fill,
 // and the hexadecimal text form in which system.ini keeps ciphered values.
 class TPowerDes {
@@ -59,3 +63,8 @@ int HexTextToInt(QByteArrayView text);
 // Decrypts the hexadecimal form aHexText (UTF-16) under aKey, converting through Windows code page
 // aCodePage (the ANSI code page) both ways; throws as PowerDecry.
 QString PowerDecryText(const QString& aHexText, const QByteArray& aKey, int aCodePage);
+
+// The plain text of a ciphered settings value aHexText: deciphered under the settings key through the ANSI
+// code page of aSettings; empty text for an empty value. Throws platform::Error naming the missing setting
+// when aSettings has no key, and the cipher's error for a value that isn't hexadecimal.
+QString DecryptSettingsValue(const QString& aHexText, const platform::DeploymentSettings& aSettings);

@@ -1,12 +1,10 @@
 #include "dblocation/DataBaseFileUnt.h"
 
+#include "cipher/MavoDesUnt.h"
 #include "dblocation/SetInternetFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
-#include "settings/MavoAppInfoUnt.h"
 #include "transfer/TransferRuleUnt.h"
-
-#include <memory>
 
 namespace {
 
@@ -16,6 +14,44 @@ const QString kPublishingSign = QStringLiteral("DataBase");
 enum LocationType { kLocal = 0, kWebClient = 1, kWebServer = 2, kTransferServer = 3, kTransferClient = 4 };
 // What the connection check takes a missing "Type" for: a client that needs the network.
 const int kUncheckedType = 5;
+
+// The plain values of a location section.
+struct Section {
+    int type;      // "Type"; a missing one is local
+    QString file;  // "File": the location of the local setup, the servers and any unknown type
+    QString file1; // "File1": what follows a looked-up address, or what a server publishes after ":"
+};
+
+// The ciphered values of a location section, deciphered.
+struct Client {
+    QString id;    // "ID": the client at the web service and in the transfer database
+    QString pwd;   // "PWD": its password there
+    QString path;  // "Path": base address of the web service
+    QString path1; // "Path1": a second web service, where type 3 looks for its own address
+};
+
+Section readSection(const platform::TIniFile& ini, const QString& aSign)
+{
+    return {ini.ReadInteger(aSign, QStringLiteral("Type"), kLocal),
+            ini.ReadString(aSign, QStringLiteral("File"), {}),
+            ini.ReadString(aSign, QStringLiteral("File1"), {})};
+}
+
+// All four values, whatever the type uses: a damaged section fails the same way for every type. Throws the
+// cipher's error.
+Client readClient(const platform::TIniFile& ini, const QString& aSign,
+                  const platform::DeploymentSettings& settings)
+{
+    const auto deciphered = [&](const QString& key) {
+        return DecryptSettingsValue(ini.ReadString(aSign, key, {}), settings);
+    };
+    Client c;
+    c.id = deciphered(QStringLiteral("ID"));
+    c.pwd = deciphered(QStringLiteral("PWD"));
+    c.path = deciphered(QStringLiteral("Path"));
+    c.path1 = deciphered(QStringLiteral("Path1"));
+    return c;
+}
 
 enum class Ask { ServerAddress, LocalAddress };
 
@@ -27,99 +63,96 @@ QString askOperator(Ask what)
     return platform::inputBox(QStringLiteral("Mavo软件"), prompt, QString());
 }
 
-// The lookup client's calls, with the report in a box (oMessage null) or in *oMessage.
-QString serverAddress(TSetInternetForm& client, const QString& id, const QString& pwd, const QString& path,
-                      QString* oMessage)
+// Type 1: the server address from the web service, or else from the operator, directly followed by "File1".
+QString webClient(const Section& section, const Client& client, TSetInternetForm& lookup, TReporter& reporter)
 {
-    return oMessage ? client.GetInternetIPNoMsgbox(id, pwd, path, *oMessage)
-                    : client.GetInternetIP(id, pwd, path);
+    QString address = lookup.GetInternetIP(client.id, client.pwd, client.path, reporter);
+    // A twin runs unattended: without an address it makes do with "File1".
+    if (address.isEmpty() && reporter.showsBoxes())
+        address = askOperator(Ask::ServerAddress);
+    return address + section.file1;
 }
 
-QString ownAddress(TSetInternetForm& client, const QString& path, QString* oMessage)
+// Type 2: "File"; publishing sends ":" and "File1" to the web service, which takes our address from the
+// request itself.
+QString webServer(const Section& section, const Client& client, TSetInternetForm& lookup, bool publish,
+                  TReporter& reporter)
 {
-    return oMessage ? client.GetLocalInternetIPNoMsgbox(path, *oMessage) : client.GetLocalInternetIP(path);
+    if (publish)
+        lookup.SetInternetIP(client.id, client.pwd, client.path, QStringLiteral(":") + section.file1,
+                             reporter);
+    return section.file;
 }
 
-void publishAddress(TSetInternetForm& client, const QString& id, const QString& pwd, const QString& path,
-                    const QString& file, QString* oMessage)
+// Type 3: "File"; publishing finds our own address (web service at "Path", then at "Path1", then the
+// operator) and stores it, ":" and "File1" in the transfer database. A twin keeps the outcome of storing.
+QString transferServer(const platform::DeploymentSettings& settings, const Section& section,
+                       const Client& client, TSetInternetForm& lookup, bool publish, TReporter& reporter)
 {
-    if (oMessage)
-        client.SetInternetIPNoMsgbox(id, pwd, path, file, *oMessage);
-    else
-        client.SetInternetIP(id, pwd, path, file);
+    if (!publish)
+        return section.file;
+    QString address;
+    try {
+        address = lookup.GetLocalInternetIP(client.path, reporter);
+        if (address.isEmpty())
+            address = lookup.GetLocalInternetIP(client.path1, reporter);
+        if (address.isEmpty())
+            address = askOperator(Ask::LocalAddress);
+    } catch (...) {
+        // whatever was found so far is published, even nothing
+    }
+    QString stored;
+    TTransferRule(settings).UpdateIP(client.id, client.pwd, address + QStringLiteral(":") + section.file1,
+                                     stored);
+    reporter.setOutcome(stored);
+    return section.file;
 }
 
-// The resolution; reports go to a box when oMessage is null, else into *oMessage (already emptied).
+// Type 4: the address stored for the client in the transfer database, or else from the operator, directly
+// followed by "File1"; "File" when that is empty text.
+QString transferClient(const platform::DeploymentSettings& settings, const Section& section,
+                       const Client& client)
+{
+    QString address;
+    try {
+        address = TTransferRule(settings).GetIP(client.id, client.pwd);
+    } catch (...) {
+        // an unreachable transfer database knows no address
+    }
+    if (address.isEmpty())
+        address = askOperator(Ask::ServerAddress);
+    const QString location = address + section.file1;
+    return location.isEmpty() ? section.file : location;
+}
+
+// The database location of aSign by the setup that its "Type" names.
 QString resolve(const platform::DeploymentSettings& settings, const QString& aIniFile, const QString& aSign,
-                bool aIsUpdateRemoteIP, QString* oMessage)
+                bool aIsUpdateRemoteIP, TReporter& reporter)
 {
     const platform::TIniFile ini(aIniFile, settings.codePage);
-    const int type = ini.ReadInteger(aSign, QStringLiteral("Type"), kLocal);
-    const QString file = ini.ReadString(aSign, QStringLiteral("File"), {});
-    if (type == kLocal)
-        return file;
+    const Section section = readSection(ini, aSign);
+    if (section.type == kLocal)
+        return section.file;
 
-    // All four, whatever the type uses: a damaged section fails the same way for every type.
-    const QString id = DecryptSettingsValue(ini.ReadString(aSign, QStringLiteral("ID"), {}), settings);
-    const QString pwd = DecryptSettingsValue(ini.ReadString(aSign, QStringLiteral("PWD"), {}), settings);
-    const QString path = DecryptSettingsValue(ini.ReadString(aSign, QStringLiteral("Path"), {}), settings);
-    const QString path1 = DecryptSettingsValue(ini.ReadString(aSign, QStringLiteral("Path1"), {}), settings);
-    const auto client = std::make_unique<TSetInternetForm>(settings);
+    const Client client = readClient(ini, aSign, settings);
+    TSetInternetForm lookup(settings);
     const bool publish = aIsUpdateRemoteIP && aSign == kPublishingSign;
-
-    switch (type) {
-    case kWebClient: {
-        QString address = serverAddress(*client, id, pwd, path, oMessage);
-        // The twin runs unattended: without an address it makes do with "File1".
-        if (address.isEmpty() && !oMessage)
-            address = askOperator(Ask::ServerAddress);
-        return address + ini.ReadString(aSign, QStringLiteral("File1"), {});
-    }
+    switch (section.type) {
+    case kWebClient:
+        return webClient(section, client, lookup, reporter);
     case kWebServer:
-        if (publish) {
-            // The service takes our address from the request itself; only the file text is sent.
-            const QString file1 = ini.ReadString(aSign, QStringLiteral("File1"), {});
-            publishAddress(*client, id, pwd, path, QStringLiteral(":") + file1, oMessage);
-        }
-        return file;
+        return webServer(section, client, lookup, publish, reporter);
     case kTransferServer:
-        if (publish) {
-            QString address;
-            try {
-                address = ownAddress(*client, path, oMessage);
-                if (address.isEmpty())
-                    address = ownAddress(*client, path1, oMessage);
-                if (address.isEmpty())
-                    address = askOperator(Ask::LocalAddress);
-            } catch (...) {
-                // whatever was found so far is published, even nothing
-            }
-            const QString file1 = ini.ReadString(aSign, QStringLiteral("File1"), {});
-            QString stored;
-            TTransferRule(settings).UpdateIP(id, pwd, address + QStringLiteral(":") + file1, stored);
-            if (oMessage)
-                *oMessage = stored;
-        }
-        return file;
-    case kTransferClient: {
-        QString address;
-        try {
-            address = TTransferRule(settings).GetIP(id, pwd);
-        } catch (...) {
-            // an unreachable transfer database knows no address
-        }
-        if (address.isEmpty())
-            address = askOperator(Ask::ServerAddress);
-        const QString location = address + ini.ReadString(aSign, QStringLiteral("File1"), {});
-        return location.isEmpty() ? file : location;
-    }
+        return transferServer(settings, section, client, lookup, publish, reporter);
+    case kTransferClient:
+        return transferClient(settings, section, client);
     default:
-        return file;
+        return section.file;
     }
 }
 
 QString localInternetIP(const platform::DeploymentSettings& settings, const QString& aIniFile,
-                        const QString& aSign, QString* oMessage)
+                        const QString& aSign, TReporter& reporter)
 {
     const QString path = DecryptSettingsValue(
         platform::TIniFile(aIniFile, settings.codePage).ReadString(aSign, QStringLiteral("Path"), {}),
@@ -127,15 +160,15 @@ QString localInternetIP(const platform::DeploymentSettings& settings, const QStr
     if (path.isEmpty())
         return {};
     try {
-        const auto client = std::make_unique<TSetInternetForm>(settings);
-        return ownAddress(*client, path, oMessage);
+        TSetInternetForm lookup(settings);
+        return lookup.GetLocalInternetIP(path, reporter);
     } catch (...) {
         return {};
     }
 }
 
 bool canConnectServer(TDataBaseFile& resolver, const platform::DeploymentSettings& settings,
-                      const QString& aIniFile, const QString& aSign, QString* oMessage)
+                      const QString& aIniFile, const QString& aSign, TReporter& reporter)
 {
     const int type = platform::TIniFile(aIniFile, settings.codePage)
                          .ReadInteger(aSign, QStringLiteral("Type"), kUncheckedType);
@@ -148,7 +181,7 @@ bool canConnectServer(TDataBaseFile& resolver, const platform::DeploymentSetting
     resolver.GetTransferDataBaseInfo(aIniFile, dbs, user, pwd, server);
     if (server.isEmpty())
         return false;
-    return !localInternetIP(settings, aIniFile, aSign, oMessage).isEmpty();
+    return !localInternetIP(settings, aIniFile, aSign, reporter).isEmpty();
 }
 
 } // namespace
@@ -177,36 +210,39 @@ void TDataBaseFile::GetTransferDataBaseInfo(const QString& aIniFile, QString& oD
 QString TDataBaseFile::GetDataBaseFileName(const QString& aIniFile, const QString& aSign,
                                            bool aIsUpdateRemoteIP)
 {
-    return resolve(FSettings, aIniFile, aSign, aIsUpdateRemoteIP, nullptr);
+    TReporter box;
+    return resolve(FSettings, aIniFile, aSign, aIsUpdateRemoteIP, box);
 }
 
 QString TDataBaseFile::GetDataBaseFileNameNoMsgbox(const QString& aIniFile, const QString& aSign,
                                                    bool aIsUpdateRemoteIP, QString& oMessage)
 {
-    oMessage.clear();
-    return resolve(FSettings, aIniFile, aSign, aIsUpdateRemoteIP, &oMessage);
+    TReporter into(oMessage);
+    return resolve(FSettings, aIniFile, aSign, aIsUpdateRemoteIP, into);
 }
 
 bool TDataBaseFile::GetCanConnectServer(const QString& aIniFile, const QString& aSign)
 {
-    return canConnectServer(*this, FSettings, aIniFile, aSign, nullptr);
+    TReporter box;
+    return canConnectServer(*this, FSettings, aIniFile, aSign, box);
 }
 
 bool TDataBaseFile::GetCanConnectServerNoMsgbox(const QString& aIniFile, const QString& aSign,
                                                 QString& oMessage)
 {
-    oMessage.clear();
-    return canConnectServer(*this, FSettings, aIniFile, aSign, &oMessage);
+    TReporter into(oMessage);
+    return canConnectServer(*this, FSettings, aIniFile, aSign, into);
 }
 
 QString TDataBaseFile::GetLocalInternetIP(const QString& aIniFile, const QString& aSign)
 {
-    return localInternetIP(FSettings, aIniFile, aSign, nullptr);
+    TReporter box;
+    return localInternetIP(FSettings, aIniFile, aSign, box);
 }
 
 QString TDataBaseFile::GetLocalInternetIPNoMsgbox(const QString& aIniFile, const QString& aSign,
                                                   QString& oMessage)
 {
-    oMessage.clear();
-    return localInternetIP(FSettings, aIniFile, aSign, &oMessage);
+    TReporter into(oMessage);
+    return localInternetIP(FSettings, aIniFile, aSign, into);
 }

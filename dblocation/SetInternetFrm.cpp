@@ -3,7 +3,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
-#include "settings/MavoAppInfoUnt.h"
 
 #include <chrono>
 #include <QFile>
@@ -45,24 +44,19 @@ QString updateUrl(const QString& aID, const QString& aPwd, const QString& aPath,
 
 } // namespace
 
-class TSetInternetForm::Reporter {
-public:
-    // Reports in a message box.
-    Reporter() = default;
-    // Reports into oMessage, which it empties first.
-    explicit Reporter(QString& oMessage) : m_message(&oMessage) { oMessage.clear(); }
+void TReporter::report(const QString& text)
+{
+    if (m_message)
+        *m_message = text;
+    else
+        platform::showMessageBox(text, platform::promptCaption(), platform::MB_ICONINFORMATION);
+}
 
-    void report(const QString& text)
-    {
-        if (m_message)
-            *m_message = text;
-        else
-            ShowMessageBox(text, QStringLiteral("Mavo软件提示"), platform::MB_ICONINFORMATION);
-    }
-
-private:
-    QString* m_message = nullptr;
-};
+void TReporter::setOutcome(const QString& text)
+{
+    if (m_message)
+        *m_message = text;
+}
 
 TSetInternetForm::TSetInternetForm() : TSetInternetForm(platform::DeploymentSettings::process()) {}
 
@@ -78,7 +72,7 @@ QString TSetInternetForm::NetworkFailureMessage() const
 }
 
 bool TSetInternetForm::download(const QString& aLocalPathName, const QString& aRemotePathName,
-                                Reporter& aReporter)
+                                TReporter& aReporter)
 {
     lblAwoke.setText(QStringLiteral("正在下载,请稍候...."));
     if (isBlank(aRemotePathName)) {
@@ -102,7 +96,7 @@ bool TSetInternetForm::download(const QString& aLocalPathName, const QString& aR
     return false;
 }
 
-QString TSetInternetForm::lookup(const QString& aUrl, Reporter& aReporter)
+QString TSetInternetForm::lookup(const QString& aUrl, TReporter& aReporter)
 {
     if (!download(kReplyFile, aUrl, aReporter))
         return QString();
@@ -117,61 +111,73 @@ QString TSetInternetForm::lookup(const QString& aUrl, Reporter& aReporter)
     return result;
 }
 
-bool TSetInternetForm::publish(const QString& aUrl, Reporter& aReporter)
-{
-    const bool ok = download(kReplyFile, aUrl, aReporter);
-    QFile::remove(kReplyFile);
-    return ok;
-}
-
 bool TSetInternetForm::GetHttpFile(const QString& aLocalPathName, const QString& aRemotePathName)
 {
-    Reporter box;
+    TReporter box;
     return download(aLocalPathName, aRemotePathName, box);
 }
 
 bool TSetInternetForm::GetHttpFileNoMsgbox(const QString& aLocalPathName, const QString& aRemotePathName,
                                            QString& oMessage)
 {
-    Reporter into(oMessage);
+    TReporter into(oMessage);
     return download(aLocalPathName, aRemotePathName, into);
+}
+
+QString TSetInternetForm::GetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath,
+                                        TReporter& aReporter)
+{
+    return lookup(getUrl(aID, aPwd, aPath), aReporter);
 }
 
 QString TSetInternetForm::GetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath)
 {
-    Reporter box;
-    return lookup(getUrl(aID, aPwd, aPath), box);
+    TReporter box;
+    return GetInternetIP(aID, aPwd, aPath, box);
 }
 
 QString TSetInternetForm::GetInternetIPNoMsgbox(const QString& aID, const QString& aPwd, const QString& aPath,
                                                 QString& oMessage)
 {
-    Reporter into(oMessage);
-    return lookup(getUrl(aID, aPwd, aPath), into);
+    TReporter into(oMessage);
+    return GetInternetIP(aID, aPwd, aPath, into);
+}
+
+QString TSetInternetForm::GetLocalInternetIP(const QString& aPath, TReporter& aReporter)
+{
+    return lookup(getIpUrl(aPath), aReporter);
 }
 
 QString TSetInternetForm::GetLocalInternetIP(const QString& aPath)
 {
-    Reporter box;
-    return lookup(getIpUrl(aPath), box);
+    TReporter box;
+    return GetLocalInternetIP(aPath, box);
 }
 
 QString TSetInternetForm::GetLocalInternetIPNoMsgbox(const QString& aPath, QString& oMessage)
 {
-    Reporter into(oMessage);
-    return lookup(getIpUrl(aPath), into);
+    TReporter into(oMessage);
+    return GetLocalInternetIP(aPath, into);
+}
+
+bool TSetInternetForm::SetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath,
+                                     const QString& aFile, TReporter& aReporter)
+{
+    const bool ok = download(kReplyFile, updateUrl(aID, aPwd, aPath, aFile), aReporter);
+    QFile::remove(kReplyFile);
+    return ok;
 }
 
 bool TSetInternetForm::SetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath,
                                      const QString& aFile)
 {
-    Reporter box;
-    return publish(updateUrl(aID, aPwd, aPath, aFile), box);
+    TReporter box;
+    return SetInternetIP(aID, aPwd, aPath, aFile, box);
 }
 
 bool TSetInternetForm::SetInternetIPNoMsgbox(const QString& aID, const QString& aPwd, const QString& aPath,
                                              const QString& aFile, QString& oMessage)
 {
-    Reporter into(oMessage);
-    return publish(updateUrl(aID, aPwd, aPath, aFile), into);
+    TReporter into(oMessage);
+    return SetInternetIP(aID, aPwd, aPath, aFile, into);
 }

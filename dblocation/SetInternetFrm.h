@@ -19,9 +19,30 @@ private:
     QString m_text;
 };
 
+// Where the reports of one operation go: to an information box captioned platform::promptCaption() (the
+// plain operations), or into the oMessage of a NoMsgbox twin, which shows nothing and runs unattended.
+class TReporter {
+public:
+    // Reports in a message box.
+    TReporter() = default;
+    // Reports into oMessage, which it empties first; oMessage must outlive the reporter.
+    explicit TReporter(QString& oMessage) : m_message(&oMessage) { oMessage.clear(); }
+
+    // Whether reports go to a message box, so that an operator is at hand to be asked.
+    bool showsBoxes() const { return m_message == nullptr; }
+    // Shows text in the message box, or makes it the text of oMessage.
+    void report(const QString& text);
+    // Makes text, empty text included, the text of oMessage; the box form shows nothing of it.
+    void setOutcome(const QString& text);
+
+private:
+    QString* m_message = nullptr;
+};
+
 // Client of the address lookup web service: asks for a client's server address and for our own public
 // address, and publishes ours. Each reply goes through the reply file "123.XML" in the current folder.
-// Network failures are reported in a message box, or in oMessage by the NoMsgbox twins.
+// Network failures are reported in a message box, or in oMessage by the NoMsgbox twins; the operations
+// that take a TReporter report where it says.
 class TSetInternetForm {
 public:
     // A client with the process's deployment settings (DeploymentSettings::process(), which throws for a
@@ -54,20 +75,27 @@ public:
     bool SetInternetIPNoMsgbox(const QString& aID, const QString& aPwd, const QString& aPath,
                                const QString& aFile, QString& oMessage);
 
+    // GetInternetIP or its twin, as aReporter says. Never throws.
+    QString GetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath,
+                          TReporter& aReporter);
+    // GetLocalInternetIP or its twin, as aReporter says. Never throws.
+    QString GetLocalInternetIP(const QString& aPath, TReporter& aReporter);
+    // SetInternetIP or its twin, as aReporter says. Never throws.
+    bool SetInternetIP(const QString& aID, const QString& aPwd, const QString& aPath, const QString& aFile,
+                       TReporter& aReporter);
+
     TStatusLabel lblAwoke;
     platform::HttpClient idhttp;
     platform::XmlDocument XMLDocument1;
 
 private:
-    // Where a report goes: a message box, or the text of a twin's oMessage.
-    class Reporter;
-
     // The network failure message, naming the deployment's test web site.
     QString NetworkFailureMessage() const;
 
-    bool download(const QString& aLocalPathName, const QString& aRemotePathName, Reporter& aReporter);
-    QString lookup(const QString& aUrl, Reporter& aReporter);
-    bool publish(const QString& aUrl, Reporter& aReporter);
+    // GetHttpFile or its twin, as aReporter says.
+    bool download(const QString& aLocalPathName, const QString& aRemotePathName, TReporter& aReporter);
+    // The "/html/body" text of the reply to aUrl, or empty text.
+    QString lookup(const QString& aUrl, TReporter& aReporter);
 
     QString FNetworkTestSite;
 };

@@ -3,15 +3,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 
 namespace platform {
-
-namespace {
-QString exeOverride;
-}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -68,32 +63,6 @@ QString applicationTitle()
             return name;
     }
     return QFileInfo(exeName()).completeBaseName();
-}
-
-QString exeName()
-{
-    if (!exeOverride.isEmpty())
-        return exeOverride;
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-#ifdef Q_OS_LINUX
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-#else
-    return {};
-#endif
-}
-
-QString exeDir()
-{
-    QString dir = QDir::toNativeSeparators(QFileInfo(exeName()).absolutePath());
-    if (!dir.endsWith(QDir::separator()))
-        dir += QDir::separator();
-    return dir;
-}
-
-void setExeNameForTesting(const QString& path)
-{
-    exeOverride = path;
 }
 
 } // namespace platform

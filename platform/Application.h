@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ExePath.h" // the application's executable path
+
 #include <exception>
 #include <QApplication>
 #include <QString>
@@ -26,13 +28,5 @@ void reportException(std::exception_ptr error) noexcept;
 
 // The application title that captions the error report.
 QString applicationTitle();
-
-// Full path of the running executable.
-QString exeName();
-// Folder of the running executable, ending in the path separator.
-QString exeDir();
-// Makes exeName() give path instead (tests place files "beside the executable" in a folder of their own);
-// an empty path restores the real one.
-void setExeNameForTesting(const QString& path);
 
 } // namespace platform

@@ -98,7 +98,7 @@ size_t utf16UnitLength(const char* p, size_t left)
 
 QByteArray charsetName(int codePage)
 {
-    if (codePage == 65001)
+    if (codePage == utf8)
         return "UTF-8";
     return "CP" + QByteArray::number(codePage);
 }

@@ -12,6 +12,11 @@ namespace platform {
 // Text in a Windows code page (the deployment's ANSI code page is one of them) and in iconv's encodings.
 namespace CodePage {
 
+// The Windows code page number of UTF-8.
+inline constexpr int utf8 = 65001;
+// The byte-order mark that starts a UTF-8 file written for Windows.
+inline constexpr char utf8Mark[] = "\xEF\xBB\xBF";
+
 // The bytes of text in Windows code page codePage (936, 65001, 1252, ...); "?" for what it can't hold.
 // Throws platform::Error for a code page this system can't convert.
 QByteArray encode(QStringView text, int codePage);

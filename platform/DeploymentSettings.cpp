@@ -1,8 +1,8 @@
 #include "platform/DeploymentSettings.h"
 
-#include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/ExePath.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -213,7 +213,7 @@ DeploymentSettings DeploymentSettings::fromText(QByteArrayView bytes, const QStr
     bool inSection = false;
     QHash<const Setting*, int> given; // the line that gave each setting
 
-    for (const profile::Line& line : profile::lines(bytes, 65001)) {
+    for (const profile::Line& line : profile::lines(bytes, CodePage::utf8)) {
         switch (line.kind) {
         case profile::Line::Kind::Blank:
         case profile::Line::Kind::Comment:

@@ -148,6 +148,16 @@ void setDialogPresenter(DialogPresenter* presenter)
     installed = presenter;
 }
 
+int showMessageBox(const QString& text, const QString& caption, unsigned flags)
+{
+    return dialogs().messageBox(text, caption, flags);
+}
+
+QString promptCaption()
+{
+    return QStringLiteral("Mavo软件提示");
+}
+
 QString inputBox(const QString& caption, const QString& prompt, const QString& defaultValue)
 {
     QString value = defaultValue;

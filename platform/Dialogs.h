@@ -64,6 +64,15 @@ DialogPresenter& dialogs();
 // Installs presenter (not owned) in place of the default; nullptr restores the default.
 void setDialogPresenter(DialogPresenter* presenter);
 
+// Shows a modal message box owned by the active window, with the Windows style bits flags
+// (MB_ICONINFORMATION,
+// ...), through the presenter in force; returns the identifier of the button pressed (IDOK, ...). The
+// message box helper that the settings module offers host programs as ShowMessageBox.
+int showMessageBox(const QString& text, const QString& caption, unsigned flags);
+
+// The caption of the builder's and the lookup client's information boxes: "Mavo软件提示".
+QString promptCaption();
+
 // Asks for one line of text; returns what was typed on OK and defaultValue on Cancel.
 QString inputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
 

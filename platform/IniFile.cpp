@@ -84,7 +84,7 @@ Layout split(QByteArrayView bytes, int codePage)
     } else {
         layout.bytes = bytes;
         // In a UTF-8 deployment a byte-order mark is no part of the first line (it stays in the file).
-        const bool utf8Bom = codePage == 65001 && bytes.startsWith("\xEF\xBB\xBF");
+        const bool utf8Bom = codePage == CodePage::utf8 && bytes.startsWith(CodePage::utf8Mark);
         splitLines(layout, utf8Bom ? 3 : 0, 1, [bytes](qsizetype at) { return char16_t(uchar(bytes[at])); });
     }
     return layout;

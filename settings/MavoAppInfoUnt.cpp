@@ -2,7 +2,7 @@
 
 #include "cipher/MavoDesUnt.h"
 #include "dblocation/DataBaseFileUnt.h"
-#include "platform/Application.h"
+#include "platform/ExePath.h"
 #include "platform/IniFile.h"
 #include "platform/VersionInfo.h"
 
@@ -13,7 +13,7 @@
 
 int ShowMessageBox(const QString& text, const QString& caption, unsigned flags)
 {
-    return platform::dialogs().messageBox(text, caption, flags);
+    return platform::showMessageBox(text, caption, flags);
 }
 
 namespace {
@@ -27,14 +27,6 @@ QString ResolvedDataBaseFile;
 QString ResolvedHQDataBaseFile;
 
 } // namespace
-
-QString DecryptSettingsValue(const QString& aHexText, const platform::DeploymentSettings& aSettings)
-{
-    // Without the key nothing is deciphered: a value read under another key would pass for the real one.
-    if (aHexText.isEmpty())
-        return {};
-    return PowerDecryText(aHexText, aSettings.requireSettingsKey(), aSettings.codePage);
-}
 
 TMavoAppInfo::TMavoAppInfo(QObject* aOwner) : TMavoAppInfo(platform::DeploymentSettings::process(), aOwner) {}
 

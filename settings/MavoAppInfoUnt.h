@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cipher/MavoDesUnt.h" // DecryptSettingsValue, which the component's properties use
 #include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -11,12 +12,8 @@ class TDataBaseFile;
 
 // Shows a modal message box owned by the active window, with the Windows style bits flags
 // (platform::MB_ICONINFORMATION, ...); returns the identifier of the button pressed (platform::IDOK, ...).
+// Host programs call it by this name; platform::showMessageBox does the work.
 int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
-
-// The plain text of a ciphered settings value aHexText: deciphered under the settings key through the ANSI
-// code page of aSettings; empty text for an empty value. Throws platform::Error naming the missing setting
-// when aSettings has no key, and the cipher's error for a value that isn't hexadecimal.
-QString DecryptSettingsValue(const QString& aHexText, const platform::DeploymentSettings& aSettings);
 
 // The settings component: the shared library's settings in system.ini beside the executable. Every property
 // reads or writes the file anew; an owner frees the component with itself.

@@ -2,9 +2,45 @@
 #include "platform/Error.h"
 #include "tests/support/TestDialogs.h"
 
-#include <QPushButton>
+#include <QEvent>
 #include <QTest>
 #include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Throws from its own handler of a posted user event: the error leaves through notify() alone, with no
+// code of Qt's widgets to unwind on its way.
+class Thrower : public QObject {
+public:
+    explicit Thrower(QString kind) : m_kind(std::move(kind)) {}
+    int handled = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++handled;
+        if (m_kind == "error")
+            throw platform::Error(QStringLiteral("写入失败"));
+        if (m_kind == "std")
+            throw std::runtime_error("bad thing");
+        throw platform::Abort();
+    }
+
+private:
+    QString m_kind;
+};
+
+// Posts a user event to receiver and delivers it.
+void deliver(QObject& receiver)
+{
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::User);
+}
+
+} // namespace
 
 // The error report at the event loop: what escapes a handler is shown, and the program goes on.
 class ApplicationTest : public QObject {
@@ -31,21 +67,11 @@ void ApplicationTest::escapedErrorsAreReported()
     QFETCH(QString, kind);
     QFETCH(QString, shown);
     testsupport::TestDialogs dialogs;
-    QPushButton button;
-    int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
-        ++clicks;
-        if (kind == "error")
-            throw platform::Error(QStringLiteral("写入失败"));
-        if (kind == "std")
-            throw std::runtime_error("bad thing");
-        throw platform::Abort();
-    });
-    button.show();
+    Thrower thrower(kind);
 
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QTest::mouseClick(&button, Qt::LeftButton); // the program went on
-    QCOMPARE(clicks, 2);
+    deliver(thrower);
+    deliver(thrower); // the program went on
+    QCOMPARE(thrower.handled, 2);
     if (shown.isNull()) {
         QVERIFY(dialogs.messages.isEmpty());
         return;

@@ -1,6 +1,6 @@
 #include "tests/support/ExeDir.h"
 
-#include "platform/Application.h"
+#include "platform/ExePath.h"
 
 #include <cstdio>
 #include <cstdlib>
