@@ -5,6 +5,7 @@
 #include "app/ScriptReader.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "tests/app/WorkedExample.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,13 +178,7 @@ void FreePascalCrossCheckTest::crossCheck_data()
     QTest::addColumn<bool>("sameLine"); // the compiler names the same line
 
     ScriptGenerator g;
-    const ScriptInputs worked{"总钟",
-                              "总钟",
-                              {"足疗"},
-                              {"足疗"},
-                              {"(总钟>=10)and(总钟<20)\\总钟\\5", "(总钟>=20)\\总钟\\8"},
-                              {"(售卡业绩>=1000)\\提成比例\\0.05"},
-                              false};
+    const ScriptInputs worked = testsupport::workedExample();
     QTest::newRow("worked example") << g.Generate(worked) << true;
     ScriptInputs apart = worked;
     apart.modelType = true;

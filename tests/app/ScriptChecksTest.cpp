@@ -2,6 +2,7 @@
 #include "app/RuleLines.h"
 #include "app/ScriptFile.h"
 #include "app/ScriptGenerator.h"
+#include "tests/app/WorkedExample.h"
 #include "tests/support/ErrorOf.h"
 
 #include <QTemporaryDir>
@@ -11,13 +12,7 @@ using ScriptChecks::Severity;
 
 namespace {
 
-const ScriptInputs kWorkedExample{"总钟",
-                                  "总钟",
-                                  {"足疗"},
-                                  {"足疗"},
-                                  {"(总钟>=10)and(总钟<20)\\总钟\\5", "(总钟>=20)\\总钟\\8"},
-                                  {"(售卡业绩>=1000)\\提成比例\\0.05"},
-                                  false};
+const ScriptInputs kWorkedExample = testsupport::workedExample();
 
 ScriptInputs withCardRate(const QString& rate)
 {

@@ -2,19 +2,14 @@
 #include "app/ScriptGenerator.h"
 #include "app/ScriptReader.h"
 #include "platform/Error.h"
+#include "tests/app/WorkedExample.h"
 #include "tests/support/ErrorOf.h"
 
 #include <QTest>
 
 namespace {
 
-const ScriptInputs kWorkedExample{"总钟",
-                                  "总钟",
-                                  {"足疗"},
-                                  {"足疗"},
-                                  {"(总钟>=10)and(总钟<20)\\总钟\\5", "(总钟>=20)\\总钟\\8"},
-                                  {"(售卡业绩>=1000)\\提成比例\\0.05"},
-                                  false};
+const ScriptInputs kWorkedExample = testsupport::workedExample();
 
 Script::Program programOf(const QString& text)
 {

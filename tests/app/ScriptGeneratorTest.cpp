@@ -1,6 +1,7 @@
 #include "app/ScriptGenerator.h"
 #include "app/ScriptFile.h"
 #include "platform/Error.h"
+#include "tests/app/WorkedExample.h"
 
 #include <QFile>
 #include <QTest>
@@ -75,13 +76,7 @@ void ScriptGeneratorTest::noRuleLinesGiveHeadAndFoot()
 void ScriptGeneratorTest::workedExampleBytes()
 {
     ScriptGenerator g;
-    const ScriptInputs in{"总钟",
-                          "总钟",
-                          {"足疗"},
-                          {"足疗"},
-                          {"(总钟>=10)and(总钟<20)\\总钟\\5", "(总钟>=20)\\总钟\\8"},
-                          {"(售卡业绩>=1000)\\提成比例\\0.05"},
-                          false};
+    const ScriptInputs in = testsupport::workedExample();
     const QByteArray first = ScriptFile::encode(g.Generate(in));
     QCOMPARE(first, dataFile("worked-example.gbk.txt"));
     QCOMPARE(ScriptFile::encode(g.Generate(in)), first); // unchanged inputs, identical file

@@ -1,6 +1,7 @@
 #include "app/ScriptInputsReader.h"
 #include "app/ScriptFile.h"
 #include "app/ScriptGenerator.h"
+#include "tests/app/WorkedExample.h"
 #include "tests/support/ErrorOf.h"
 
 #include <QFile>
@@ -20,13 +21,7 @@ QByteArray generated(const ScriptInputs& in, int codePage)
     return ScriptFile::encode(g.Generate(in), codePage);
 }
 
-const ScriptInputs kWorkedExample{"总钟",
-                                  "总钟",
-                                  {"足疗"},
-                                  {"足疗"},
-                                  {"(总钟>=10)and(总钟<20)\\总钟\\5", "(总钟>=20)\\总钟\\8"},
-                                  {"(售卡业绩>=1000)\\提成比例\\0.05"},
-                                  false};
+const ScriptInputs kWorkedExample = testsupport::workedExample();
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/ScriptReader.h"
 #include "app/ScriptGenerator.h"
+#include "tests/app/WorkedExample.h"
 
 #include <QTest>
 
@@ -123,14 +124,7 @@ void ScriptReaderTest::accepted_data()
 {
     QTest::addColumn<QString>("script");
     ScriptGenerator g;
-    QTest::newRow("worked example") << g.Generate(
-        ScriptInputs{"总钟",
-                     "总钟",
-                     {"足疗"},
-                     {"足疗"},
-                     {"(总钟>=10)and(总钟<20)\\总钟\\5", "(总钟>=20)\\总钟\\8"},
-                     {"(售卡业绩>=1000)\\提成比例\\0.05"},
-                     false});
+    QTest::newRow("worked example") << g.Generate(testsupport::workedExample());
     QTest::newRow("head and foot alone") << g.Generate(ScriptInputs{"总钟", "总钟", {}, {}, {}, {}, false});
     QTest::newRow("quote in a category")
         << g.Generate(ScriptInputs{"点钟", "加钟", {"O'Neil 房"}, {"a"}, {"(点钟<>3)\\加钟\\1.5"}, {}, true});

@@ -1,4 +1,5 @@
 #include "app/TrialCalculation.h"
+#include "tests/app/WorkedExample.h"
 
 #include <QTest>
 
@@ -20,13 +21,7 @@ private slots:
 
 namespace {
 
-const ScriptInputs kWorkedExample{"总钟",
-                                  "总钟",
-                                  {"足疗"},
-                                  {"足疗"},
-                                  {"(总钟>=10)and(总钟<20)\\总钟\\5", "(总钟>=20)\\总钟\\8"},
-                                  {"(售卡业绩>=1000)\\提成比例\\0.05"},
-                                  false};
+const ScriptInputs kWorkedExample = testsupport::workedExample();
 
 ScriptInputs apart()
 {
