@@ -2,28 +2,13 @@
 #include "app/ScriptEvaluator.h"
 #include "app/ScriptGenerator.h"
 #include "app/ScriptReader.h"
+#include "bench/app/BusyInputs.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// n count tiers and a few card-sale tiers, as a busy window holds them.
-ScriptInputs inputs(int n)
-{
-    ScriptInputs in;
-    in.type = QStringLiteral("总钟");
-    in.typeCal = QStringLiteral("点钟");
-    in.goodsIF = {QStringLiteral("足疗"), QStringLiteral("推拿"), QStringLiteral("按摩")};
-    in.goodsCal = in.goodsIF;
-    for (int i = 0; i < n; ++i)
-        in.rules << QStringLiteral("(总钟>=%1)and(总钟<%2)\\点钟\\%3").arg(i * 5).arg(i * 5 + 5).arg(i + 1);
-    for (int i = 0; i < 5; ++i)
-        in.cardRules << QStringLiteral("(售卡业绩>=%1)and(售卡业绩<%2)\\提成比例\\0.0%3")
-                            .arg(i * 1000)
-                            .arg(i * 1000 + 1000)
-                            .arg(i + 1);
-    return in;
-}
+using bench::busyInputs;
 
 QHash<QString, Currency> figures()
 {
@@ -39,7 +24,7 @@ QHash<QString, Currency> figures()
 // The checks alone: what the window runs on every keystroke.
 void check(benchmark::State& state)
 {
-    const ScriptInputs in = inputs(int(state.range(0)));
+    const ScriptInputs in = busyInputs(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(ScriptChecks::check(in, 936));
 }
@@ -47,7 +32,7 @@ void check(benchmark::State& state)
 // Generating, reading and running the script on sample figures (the last tier applies).
 void evaluate(benchmark::State& state)
 {
-    const ScriptInputs in = inputs(int(state.range(0)));
+    const ScriptInputs in = busyInputs(int(state.range(0)));
     const QHash<QString, Currency> f = figures();
     for (auto _ : state) {
         ScriptGenerator g;
@@ -59,7 +44,7 @@ void evaluate(benchmark::State& state)
 // Both, as one keystroke in the window costs: the checks hand over the script they read.
 void checkAndEvaluate(benchmark::State& state)
 {
-    const ScriptInputs in = inputs(int(state.range(0)));
+    const ScriptInputs in = busyInputs(int(state.range(0)));
     const QHash<QString, Currency> f = figures();
     for (auto _ : state) {
         std::optional<Script::Program> program;

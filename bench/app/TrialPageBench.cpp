@@ -1,5 +1,6 @@
 #include "app/QuandelFrm.h"
 #include "app/TrialCalculation.h"
+#include "bench/app/BusyInputs.h"
 #include "platform/DeploymentSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -11,28 +12,12 @@
 
 namespace {
 
-// n count tiers and a few card-sale tiers, as a busy window holds them.
-ScriptInputs inputs(int n)
-{
-    ScriptInputs in;
-    in.type = QStringLiteral("总钟");
-    in.typeCal = QStringLiteral("点钟");
-    in.goodsIF = {QStringLiteral("足疗"), QStringLiteral("推拿"), QStringLiteral("按摩")};
-    in.goodsCal = in.goodsIF;
-    for (int i = 0; i < n; ++i)
-        in.rules << QStringLiteral("(总钟>=%1)and(总钟<%2)\\点钟\\%3").arg(i * 5).arg(i * 5 + 5).arg(i + 1);
-    for (int i = 0; i < 5; ++i)
-        in.cardRules << QStringLiteral("(售卡业绩>=%1)and(售卡业绩<%2)\\提成比例\\0.0%3")
-                            .arg(i * 1000)
-                            .arg(i * 1000 + 1000)
-                            .arg(i + 1);
-    return in;
-}
+using bench::busyInputs;
 
 // The calculation alone, as the page runs it on every change: checks, statements, the run.
 void trialCalculation(benchmark::State& state)
 {
-    const ScriptInputs in = inputs(int(state.range(0)));
+    const ScriptInputs in = busyInputs(int(state.range(0)));
     TrialCalculation trial(936);
     for (const QString& field : TrialCalculation::fields(in))
         trial.setFigure(field, QStringLiteral("160"));
@@ -57,7 +42,7 @@ std::unique_ptr<TQuandelForm> window(int n)
 {
     application();
     auto f = std::make_unique<TQuandelForm>(platform::DeploymentSettings::defaults());
-    const ScriptInputs in = inputs(n);
+    const ScriptInputs in = busyInputs(n);
     f->lstGoodsList->addItems(in.goodsIF);
     f->lstGoodsListCal->addItems(in.goodsCal);
     f->cbbTypeCal->setCurrentIndex(1);
