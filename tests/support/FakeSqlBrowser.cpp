@@ -1,6 +1,6 @@
 #include "tests/support/FakeSqlBrowser.h"
+#include "tests/support/LoopbackSocket.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,19 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-[[noreturn]] void fail(const char* what)
-{
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
+using loopback::fail;
 
 } // namespace
 
@@ -38,7 +26,7 @@ FakeSqlBrowser::FakeSqlBrowser(const QMap<QString, int>& instances) : m_instance
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         fail("socket");
-    const sockaddr_in address = loopback(1434);
+    const sockaddr_in address = loopback::address(1434);
     // The port is fixed: a test of another build on this machine may hold it for a moment.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
