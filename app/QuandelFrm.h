@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/ListEditHistory.h"
-#include "app/RuleSheet.h"
-#include "app/ScriptGenerator.h"
-#include "app/TrialCalculation.h"
+#include "rules/RuleSheet.h"
+#include "rules/ScriptGenerator.h"
+#include "rules/TrialCalculation.h"
 
 #include <array>
 #include <functional>

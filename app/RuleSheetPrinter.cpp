@@ -1,6 +1,6 @@
 #include "app/RuleSheetPrinter.h"
 
-#include "app/RuleSheet.h"
+#include "rules/RuleSheet.h"
 #include "platform/Application.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"

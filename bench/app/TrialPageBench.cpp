@@ -1,6 +1,6 @@
 #include "app/QuandelFrm.h"
-#include "app/TrialCalculation.h"
-#include "bench/app/BusyInputs.h"
+#include "rules/TrialCalculation.h"
+#include "bench/rules/BusyInputs.h"
 #include "platform/DeploymentSettings.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #include "app/QuandelFrm.h"
-#include "app/ScriptFile.h"
+#include "rules/ScriptFile.h"
 #include "platform/Application.h"
 #include "platform/DeploymentSettings.h"
 #include "settings/MavoAppInfoUnt.h"

@@ -1,6 +1,6 @@
-#include "app/RuleSheet.h"
+#include "rules/RuleSheet.h"
 #include "app/RuleSheetPrinter.h"
-#include "app/ScriptInputsReader.h"
+#include "rules/ScriptInputsReader.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/NextModal.h"

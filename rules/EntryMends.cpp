@@ -1,0 +1,128 @@
+#include "rules/EntryMends.h"
+
+#include "script/Currency.h"
+#include "rules/ScriptChecks.h"
+
+#include <algorithm>
+
+namespace EntryMends {
+
+namespace {
+
+const QString kRuleNotAdded = QStringLiteral("这条规则没有加入。");
+
+// Mends the fields of one rule line; the first field that stays unreadable names the refusal.
+class Mender {
+public:
+    QString op(const QString& what, const QString& text)
+    {
+        if (const auto mended = ScriptChecks::mendOperator(text))
+            return *mended;
+        refuse(QStringLiteral("%1“%2”不是 > >= < <= = 之一：请从下拉列表里选一个。").arg(what, text));
+        return text;
+    }
+
+    QString number(const QString& what, const QString& text)
+    {
+        const auto mended = ScriptChecks::mendNumber(text);
+        if (!mended) {
+            refuse(QStringLiteral("%1“%2”不是数：只能填数字，可带小数点和小数，例如 0.05。").arg(what, text));
+            return text;
+        }
+        if (!Currency::fromText(*mended))
+            refuse(QStringLiteral("%1“%2”太大，超出脚本能算的范围（最大 922337203685477.5807）。")
+                       .arg(what, text));
+        return *mended;
+    }
+
+    void turnType(const QString& what, const QString& text)
+    {
+        if (!RuleLines::turnType(text))
+            refuse(QStringLiteral("%1“%2”不是“%3”之一：请在下拉列表里选一个。")
+                       .arg(what, text, RuleLines::turnTypeNames().join(QStringLiteral("”“"))));
+    }
+
+    Outcome outcome(std::optional<QString> line) const
+    {
+        if (!m_refusal.isEmpty())
+            return {std::nullopt, m_refusal + kRuleNotAdded};
+        return {std::move(line), QString()};
+    }
+
+private:
+    void refuse(const QString& why)
+    {
+        if (m_refusal.isEmpty())
+            m_refusal = why;
+    }
+
+    QString m_refusal;
+};
+
+// Whether the fields hold a rule: its first operator, first bound and value given.
+bool complete(const QString& symbol1, const QString& num1, const QString& value)
+{
+    return !symbol1.isEmpty() && !num1.isEmpty() && !value.isEmpty();
+}
+
+// Whether the second bound goes into the line: both of its fields given.
+bool hasSecond(const QString& symbol2, const QString& num2)
+{
+    return !symbol2.isEmpty() && !num2.isEmpty();
+}
+
+} // namespace
+
+Outcome countLine(const RuleLines::CountFields& f)
+{
+    if (!complete(f.symbol1, f.num1, f.money))
+        return {};
+    Mender m;
+    m.turnType(QStringLiteral("判断参数的钟类"), f.type);
+    m.turnType(QStringLiteral("计算参数的钟类"), f.typeCal);
+    RuleLines::CountFields mended = f;
+    mended.symbol1 = m.op(QStringLiteral("判断规则的第一个运算符"), f.symbol1);
+    mended.num1 = m.number(QStringLiteral("判断规则的第一个数"), f.num1);
+    if (hasSecond(f.symbol2, f.num2)) {
+        mended.symbol2 = m.op(QStringLiteral("判断规则的第二个运算符"), f.symbol2);
+        mended.num2 = m.number(QStringLiteral("判断规则的第二个数"), f.num2);
+    }
+    mended.money = m.number(QStringLiteral("增加的金额"), f.money);
+    return m.outcome(RuleLines::countRuleLine(mended));
+}
+
+Outcome cardLine(const RuleLines::CardFields& f)
+{
+    if (!complete(f.symbol1, f.sale1, f.rebate))
+        return {};
+    Mender m;
+    RuleLines::CardFields mended = f;
+    mended.symbol1 = m.op(QStringLiteral("业绩规则的第一个运算符"), f.symbol1);
+    mended.sale1 = m.number(QStringLiteral("业绩规则的第一个数"), f.sale1);
+    if (hasSecond(f.symbol2, f.sale2)) {
+        mended.symbol2 = m.op(QStringLiteral("业绩规则的第二个运算符"), f.symbol2);
+        mended.sale2 = m.number(QStringLiteral("业绩规则的第二个数"), f.sale2);
+    }
+    mended.rebate = m.number(RuleLines::rateLabel(), f.rebate);
+    return m.outcome(RuleLines::cardRuleLine(mended));
+}
+
+Outcome category(QStringView text, int codePage)
+{
+    const QString name = ScriptChecks::mendCategory(text);
+    const QString notAdded = QStringLiteral("这个小类没有加入。");
+    if (std::any_of(name.begin(), name.end(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return {std::nullopt, QStringLiteral("小类“%1”含有控制字符：请重新输入。").arg(name) + notAdded};
+    if (const QString lost = ScriptChecks::lostInCodePage(name, codePage); !lost.isEmpty())
+        return {std::nullopt,
+                QStringLiteral(
+                    "小类“%1”含有代码页%2写不下的字符“%3”，脚本里它会变成“?”，找不到字段：请改用别的名字。")
+                        .arg(name)
+                        .arg(codePage)
+                        .arg(lost) +
+                    notAdded};
+    return {name, QString()};
+}
+
+} // namespace EntryMends

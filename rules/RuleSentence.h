@@ -1,0 +1,39 @@
+#pragma once
+
+#include "rules/RuleLines.h"
+#include "rules/ScriptGenerator.h"
+
+#include <QString>
+#include <QStringView>
+
+// Tiers in plain Chinese, as staff read them on the rule sheet and the trial page names the tier that
+// applied. The words come from the rule model's parsed line, so they say what the script does with it.
+namespace RuleSentence {
+
+// The sentence of a count tier: the bounds on the turns of the line's judging type, then the amount per
+// turn of calculationType (the calculation selector's text, which the script multiplies), e.g.
+// "总钟 10 钟及以上、不足 20 钟：每钟 5 元" or "点钟 5 钟及以上：按总钟每钟 3 元". A part that isn't what
+// the script reads (an operator, a number) stands as written, in quotes. Never throws.
+QString countTier(const RuleLines::Line& line, QStringView calculationType);
+// The sentence of a card-sale tier, the rate as an exact percentage: "售卡业绩 1000 元及以上：按 5% 提成".
+// Never throws.
+QString cardTier(const RuleLines::Line& line);
+
+// The sentence of count rule row of in (its calculation type the selector's); a line that doesn't read
+// as a rule says so and quotes itself. Never throws.
+QString countTier(const ScriptInputs& in, int row);
+// The sentence of card-sale rule row of in, as countTier. Never throws.
+QString cardTier(const ScriptInputs& in, int row);
+
+// How the card-sale commission is counted, as the check box "售卡阶梯单独统计" says: apart into
+// "阶梯点钟提成", or added onto the count commission.
+QString cardSaleTotal(bool apart);
+
+// A number as the sheet writes it: leading and trailing zeros gone ("010" "10", "2.50" "2.5"); text that
+// is no number of the script stands as written, in quotes.
+QString number(QStringView text);
+// A rate as an exact percentage without the sign: "0.05" "5", "0.125" "12.5", "1" "100"; text that is no
+// number of the script stands as written, in quotes.
+QString percent(QStringView rate);
+
+} // namespace RuleSentence

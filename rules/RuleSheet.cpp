@@ -1,0 +1,121 @@
+#include "rules/RuleSheet.h"
+
+#include "rules/RuleSentence.h"
+
+#include <algorithm>
+
+namespace {
+
+QString sideText(const RuleSheet::Side& side)
+{
+    if (side.categories.isEmpty())
+        return QStringLiteral("没有计入小类，%1按 0 计").arg(side.turnType);
+    return QStringLiteral("%1的%2合计").arg(side.categories.join(u'、'), side.turnType);
+}
+
+// The tiers as the page lists them: a tier the checks speak of points there, so that nobody takes it at
+// its word alone.
+QStringList marked(const QStringList& tiers, const QList<ScriptChecks::Problem>& problems, InputPart part)
+{
+    QStringList lines = tiers;
+    QList<bool> done(lines.size(), false);
+    for (const ScriptChecks::Problem& p : problems) {
+        if (p.part != part || p.index < 0 || p.index >= lines.size() || done[p.index])
+            continue;
+        lines[p.index] += QStringLiteral("（见规则检查）");
+        done[p.index] = true;
+    }
+    return lines;
+}
+
+const QString& firstMatchApplies()
+{
+    static const QString s = QStringLiteral("各档从上往下比较，只用第一条符合的一档：");
+    return s;
+}
+
+} // namespace
+
+RuleSheet RuleSheet::of(const ScriptInputs& in, const QDate& date, int codePage)
+{
+    RuleSheet s;
+    s.title = QStringLiteral("提成规则说明");
+    s.date = date;
+    s.counting = !in.rules.isEmpty();
+    s.judging = {in.type, in.goodsIF};
+    s.calculation = {in.typeCal, in.goodsCal};
+    for (int i = 0; i < in.rules.size(); ++i)
+        s.countTiers << RuleSentence::countTier(in, i);
+    for (int i = 0; i < in.cardRules.size(); ++i)
+        s.cardTiers << RuleSentence::cardTier(in, i);
+    s.cardSaleApart = in.modelType;
+    s.problems = ScriptChecks::check(in, codePage);
+    return s;
+}
+
+QString RuleSheet::dateText() const
+{
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QList<RuleSheet::Section> RuleSheet::sections() const
+{
+    Section count{QStringLiteral("一、钟数提成"), {}, {}, {}};
+    if (counting) {
+        count.paragraphs << QStringLiteral("判断档位：") + sideText(judging) + u'。'
+                         << QStringLiteral("计算提成：") + sideText(calculation) + u'。'
+                         << firstMatchApplies();
+        count.tiers = marked(countTiers, problems, InputPart::Rules);
+        count.notes << QStringLiteral("钟数提成 = 计算提成的钟数 × 所用一档的金额（全部钟数按同一档计，"
+                                      "不分段累计）；没有一档符合时，钟数提成为零。");
+    } else {
+        count.paragraphs << QStringLiteral("没有钟数阶梯规则，钟数提成为零。");
+    }
+
+    Section card{QStringLiteral("二、售卡提成"), {}, {}, {}};
+    if (!cardTiers.isEmpty()) {
+        card.paragraphs << firstMatchApplies();
+        card.tiers = marked(cardTiers, problems, InputPart::CardRules);
+        card.notes << QStringLiteral(
+                          "售卡提成 = 售卡业绩 × 所用一档的比例（全部业绩按同一档计，不分段累计）；"
+                          "没有一档符合时，售卡提成为零。")
+                   << RuleSentence::cardSaleTotal(cardSaleApart);
+    } else {
+        card.paragraphs << QStringLiteral("没有售卡阶梯规则，售卡提成为零。");
+    }
+
+    Section checks{QStringLiteral("三、规则检查"), {}, {}, {}};
+    const bool errors = ScriptChecks::hasErrors(problems);
+    if (notWritten)
+        checks.paragraphs << QStringLiteral(
+            "提醒：这些规则和最近生成的阶梯文件不同，还没有生效：请先按“生成阶梯”。");
+    if (errors)
+        checks.paragraphs << QStringLiteral("这些规则有错误，还不能生成阶梯文件。请先改正：");
+    else if (!problems.isEmpty())
+        checks.paragraphs << QStringLiteral("脚本能运行，但以下几处的提成可能和本意不同：");
+    else if (!notWritten)
+        checks.paragraphs << QStringLiteral("没有发现问题。");
+    QList<ScriptChecks::Problem> ordered = problems;
+    std::stable_partition(ordered.begin(), ordered.end(), [](const ScriptChecks::Problem& p) {
+        return p.severity == ScriptChecks::Severity::Error;
+    });
+    for (const ScriptChecks::Problem& p : ordered)
+        checks.paragraphs << (p.severity == ScriptChecks::Severity::Error ? QStringLiteral("错误：")
+                                                                          : QStringLiteral("提醒：")) +
+                                 p.message;
+    return {count, card, checks};
+}
+
+QString RuleSheet::text() const
+{
+    QStringList lines{title, QStringLiteral("日期：") + dateText()};
+    for (const Section& s : sections()) {
+        lines << QString() << s.heading << s.paragraphs;
+        for (int i = 0; i < s.tiers.size(); ++i)
+            lines << QStringLiteral("%1. ").arg(i + 1) + s.tiers[i];
+        lines << s.notes;
+    }
+    return lines.join(u'\n');
+}

@@ -1,0 +1,516 @@
+#include "rules/ScriptChecks.h"
+
+#include "script/Currency.h"
+#include "rules/RuleLines.h"
+#include "script/ScriptReader.h"
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <QHash>
+#include <QStringBuilder>
+#include <vector>
+
+namespace ScriptChecks {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'\u00A0';
+}
+
+// Full-width ASCII forms and the ideographic full stop to their ASCII forms; blanks dropped.
+QString narrowed(QStringView text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text) {
+        if (isBlank(c))
+            continue;
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            s += QChar(char16_t(u - 0xFEE0));
+        else if (u == u'。')
+            s += u'.';
+        else
+            s += c;
+    }
+    return s;
+}
+
+QString quoted(const QString& s)
+{
+    return u'“' + s + u'”';
+}
+
+// How the messages name an entry.
+QString entryName(InputPart part, int index, const QString& text)
+{
+    switch (part) {
+    case InputPart::Type:
+        return QStringLiteral("判断参数的钟类") + quoted(text);
+    case InputPart::TypeCal:
+        return QStringLiteral("计算参数的钟类") + quoted(text);
+    case InputPart::GoodsIF:
+        return QStringLiteral("判断参数的小类第%1项").arg(index + 1) + quoted(text);
+    case InputPart::GoodsCal:
+        return QStringLiteral("计算参数的小类第%1项").arg(index + 1) + quoted(text);
+    case InputPart::Rules:
+        return QStringLiteral("钟数阶梯规则第%1行").arg(index + 1) + quoted(text);
+    case InputPart::CardRules:
+        return QStringLiteral("售卡阶梯规则第%1行").arg(index + 1) + quoted(text);
+    case InputPart::ModelType:
+        break;
+    }
+    return QStringLiteral("售卡阶梯单独统计");
+}
+
+class Checker {
+public:
+    Checker(const ScriptInputs& in, int codePage) : m_in(in), m_codePage(codePage) {}
+    QList<Problem> run(std::optional<Script::Program>* program);
+
+private:
+    void error(InputPart part, int index, const QString& message)
+    {
+        m_problems.append({Severity::Error, part, index, message});
+    }
+    void warning(InputPart part, int index, const QString& message)
+    {
+        m_problems.append({Severity::Warning, part, index, message});
+    }
+    void categories(const QStringList& goods, InputPart part);
+    // Checks one number of a line; true when it is one the script reads.
+    bool number(InputPart part, int index, const QString& line, const QString& what, const QString& text);
+    void rules(const QStringList& lines, InputPart part);
+    void tiers(const QStringList& lines, InputPart part,
+               const QList<QList<RuleLines::Comparison>>& conditions);
+    void script(std::optional<Script::Program>* program);
+
+    const ScriptInputs& m_in;
+    const int m_codePage;
+    QList<Problem> m_problems;
+};
+
+QList<Problem> Checker::run(std::optional<Script::Program>* program)
+{
+    if (program)
+        program->reset();
+    const bool counting = !m_in.rules.isEmpty();
+    const RuleLines::TurnType* judging = RuleLines::turnType(m_in.type);
+    const RuleLines::TurnType* calculating = RuleLines::turnType(m_in.typeCal);
+    const QString choose =
+        QStringLiteral("不是“总钟”“点钟”“加钟”之一，脚本里就没有它的变量：请在下拉列表里选一个。");
+    if (counting && !judging)
+        error(InputPart::Type, -1, entryName(InputPart::Type, -1, m_in.type) + choose);
+    if (counting && !calculating)
+        error(InputPart::TypeCal, -1, entryName(InputPart::TypeCal, -1, m_in.typeCal) + choose);
+
+    categories(m_in.goodsIF, InputPart::GoodsIF);
+    categories(m_in.goodsCal, InputPart::GoodsCal);
+    if (counting && judging && judging == calculating) {
+        QStringList a = m_in.goodsIF, b = m_in.goodsCal;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        if (a != b)
+            warning(InputPart::GoodsCal, -1,
+                    QStringLiteral(
+                        "判断参数和计算参数都是“%1”，小类却不同：两边的合计写进同一个变量，计算的合计会"
+                        "覆盖判断的合计，阶梯就按计算小类的钟数判断了。请让两边的小类相同，或选不同的钟类。")
+                        .arg(m_in.type));
+    }
+
+    rules(m_in.rules, InputPart::Rules);
+    rules(m_in.cardRules, InputPart::CardRules);
+    if (!hasErrors(m_problems))
+        script(program);
+    return m_problems;
+}
+
+void Checker::categories(const QStringList& goods, InputPart part)
+{
+    QHash<QString, int> seen;
+    for (int i = 0; i < goods.size(); ++i) {
+        const QString& g = goods[i];
+        const QString name = entryName(part, i, g);
+        const QString trimmed = mendCategory(g);
+        if (trimmed.isEmpty()) {
+            error(part, i, name + QStringLiteral("是空的，脚本会找一个不存在的字段：请双击删除它。"));
+            continue;
+        }
+        if (trimmed != g)
+            error(part, i,
+                  name + QStringLiteral(
+                             "前后有空格，字段名里没有这些空格，脚本会找不到字段：请双击删除它，再加入“%1”。")
+                             .arg(trimmed));
+        if (std::any_of(g.begin(), g.end(), [](QChar c) { return c.unicode() < 0x20; }))
+            error(part, i, name + QStringLiteral("含有控制字符：请双击删除它，重新输入。"));
+        // What the code page can't hold is written as "?" and names another field.
+        if (const QString lost = lostInCodePage(g, m_codePage); !lost.isEmpty()) {
+            error(part, i,
+                  name + QStringLiteral(
+                             "含有代码页%1写不下的字符“%2”，脚本里它会变成“?”，找不到字段：请改用别的名字。")
+                             .arg(m_codePage)
+                             .arg(lost));
+        }
+        const auto it = seen.constFind(g);
+        if (it != seen.cend())
+            warning(
+                part, i,
+                name + QStringLiteral("和第%1项相同，它的钟数会算两次：请双击删除多余的一项。").arg(*it + 1));
+        else
+            seen.insert(g, i);
+    }
+}
+
+bool Checker::number(InputPart part, int index, const QString& line, const QString& what, const QString& text)
+{
+    const auto nameOf = [&] { return entryName(part, index, line); };
+    if (!RuleLines::isNumber(text)) {
+        const auto mended = mendNumber(text);
+        error(part, index,
+              nameOf() + QStringLiteral("的%1“%2”不是脚本能读的数").arg(what, text) +
+                  (mended ? QStringLiteral("，应写作“%1”：请双击删除这行，按“%1”重新加入。").arg(*mended)
+                          : QStringLiteral("（只能是数字，可带小数点和小数）：请双击删除这行，重新加入。")));
+        return false;
+    }
+    if (!Currency::fromText(text)) {
+        error(part, index,
+              nameOf() +
+                  QStringLiteral("的%1“%2”超出脚本 Currency 的范围（最大 922337203685477.5807）：请改小。")
+                      .arg(what, text));
+        return false;
+    }
+    const qsizetype point = text.indexOf(u'.');
+    if (point >= 0 && text.size() - point - 1 > 4)
+        warning(part, index,
+                nameOf() + QStringLiteral("的%1“%2”超过四位小数，脚本只按四位算（%3）。")
+                               .arg(what, text, Currency::fromText(text)->toString()));
+    return true;
+}
+
+void Checker::rules(const QStringList& lines, InputPart part)
+{
+    const bool card = part == InputPart::CardRules;
+    const RuleLines::TurnType* judging = RuleLines::turnType(m_in.type);
+    QList<QList<RuleLines::Comparison>> conditions;
+    bool allRead = true;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const auto nameOf = [&] { return entryName(part, i, line); };
+        const auto parsed =
+            card ? RuleLines::parseCardLine(line) : RuleLines::parseCountLine(line, m_in.type);
+        if (!parsed) {
+            const bool segments = QString(line).remove(u' ').split(u'\\').size() != 3;
+            error(part, i,
+                  nameOf() +
+                      (segments ? QStringLiteral("不是“条件\\标签\\数值”三段（多了或少了“\\”）")
+                                : QStringLiteral("的条件不是“(…)”或“(…)and(…)”")) +
+                      QStringLiteral("：请双击删除它，重新加入。"));
+            allRead = false;
+            continue;
+        }
+        bool ok = true;
+        for (const RuleLines::Comparison& c : parsed->comparisons) {
+            const QString subject = card ? RuleLines::cardSalePlaceholder() : m_in.type;
+            if (c.subject != QString(subject).remove(u' ')) {
+                ok = false;
+                if (card)
+                    error(part, i,
+                          nameOf() + QStringLiteral("的条件比较的不是“售卡业绩”：请双击删除它，重新加入。"));
+                else if (judging)
+                    error(
+                        part, i,
+                        nameOf() +
+                            QStringLiteral("按“%1”判断，判断参数现在却是“%2”，脚本会读不懂：请双击删除这行，"
+                                           "按“%2”重新加入，或把判断参数改回“%1”。")
+                                .arg(c.subject.isEmpty() ? QStringLiteral("（空）") : c.subject, m_in.type));
+                break;
+            }
+        }
+        for (const RuleLines::Comparison& c : parsed->comparisons) {
+            if (!RuleLines::operators().contains(c.op)) {
+                ok = false;
+                const auto mended = mendOperator(c.op);
+                error(part, i,
+                      nameOf() +
+                          (c.op.isEmpty() ? QStringLiteral("缺少运算符")
+                                          : QStringLiteral("的运算符“%1”不是 > >= < <= = 之一").arg(c.op)) +
+                          (mended
+                               ? QStringLiteral("，应写作“%1”：请双击删除这行，按“%1”重新加入。").arg(*mended)
+                               : QStringLiteral("：请双击删除这行，从下拉列表选运算符重新加入。")));
+            }
+            ok = number(part, i, line, QStringLiteral("界限"), c.number) && ok;
+        }
+        const QString what = card ? RuleLines::rateLabel() : QStringLiteral("增加的金额");
+        if (number(part, i, line, what, parsed->value)) {
+            if (card && *Currency::fromText(parsed->value) > *Currency::fromUnits(1))
+                warning(part, i,
+                        nameOf() +
+                            QStringLiteral("的提成比例“%1”大于1，提成会超过售卡业绩本身：提成比例要填小数，"
+                                           "例如百分之五填0.05。")
+                                .arg(parsed->value));
+        } else {
+            ok = false;
+        }
+        allRead = allRead && ok;
+        conditions.append(parsed->comparisons);
+    }
+    if (allRead)
+        tiers(lines, part, conditions);
+}
+
+// Tiers as ranges of whole turns (count rules) or of 1/10000 (card-sale turnover).
+struct Range {
+    std::int64_t lo;
+    std::int64_t hi;
+    bool empty() const { return lo > hi; }
+};
+
+constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b + ((a % b != 0) && ((a < 0) == (b < 0)) ? 1 : 0);
+}
+
+Range rangeOf(const QString& op, std::int64_t count, std::int64_t unit)
+{
+    const std::int64_t f = floorDiv(count, unit), c = ceilDiv(count, unit);
+    if (op == u">")
+        return {f == kHighest ? kHighest : f + 1, f == kHighest ? kHighest - 1 : kHighest};
+    if (op == u">=")
+        return {c, kHighest};
+    if (op == u"<")
+        return {kLowest, c == kLowest ? kLowest : c - 1};
+    if (op == u"<=")
+        return {kLowest, f};
+    if (count % unit == 0)
+        return {f, f};
+    return {1, 0};
+}
+
+void Checker::tiers(const QStringList& lines, InputPart part,
+                    const QList<QList<RuleLines::Comparison>>& conditions)
+{
+    const bool card = part == InputPart::CardRules;
+    const std::int64_t unit = card ? 1 : Currency::kScale;
+    const QString subject = card ? RuleLines::cardSalePlaceholder() : m_in.type;
+    const auto valueText = [&](std::int64_t g) { return Currency::fromRaw(g * unit).toString(); };
+
+    struct Tier {
+        Range range;
+        int row;
+    };
+    std::vector<Tier> earlier;                  // non-empty tiers before the current one
+    std::map<std::int64_t, std::int64_t> taken; // what they take, as disjoint, unadjacent ranges lo -> hi
+    for (int i = 0; i < conditions.size(); ++i) {
+        Range r{kLowest, kHighest};
+        for (const RuleLines::Comparison& c : conditions[i]) {
+            const Range x = rangeOf(c.op, Currency::fromText(c.number)->raw(), unit);
+            r = {std::max(r.lo, x.lo), std::min(r.hi, x.hi)};
+        }
+        if (r.empty()) {
+            warning(
+                part, i,
+                entryName(part, i, lines[i]) +
+                    QStringLiteral("的两个条件互相矛盾，没有哪个%1能同时满足，这一档永远用不上：请改正界限。")
+                        .arg(subject));
+            continue;
+        }
+        // The script takes the first tier whose condition holds: earlier tiers may take all of this one.
+        auto at = taken.upper_bound(r.lo);
+        if (at != taken.begin() && std::prev(at)->second >= r.hi) {
+            QStringList rows;
+            for (const Tier& t : earlier)
+                if (t.range.hi >= r.lo && t.range.lo <= r.hi)
+                    rows << QString::number(t.row + 1);
+            warning(
+                part, i,
+                entryName(part, i, lines[i]) +
+                    QStringLiteral("永远用不上：满足它的%1都已满足前面第%2行，而脚本只用第一条成立的规则。"
+                                   "请调整规则的顺序或界限。")
+                        .arg(subject, rows.join(u'、')));
+        }
+        // Merge r into what is taken, with the ranges it overlaps or touches.
+        Range merged = r;
+        at = taken.upper_bound(r.lo);
+        if (at != taken.begin() && (std::prev(at)->second >= r.lo || std::prev(at)->second + 1 == r.lo))
+            --at;
+        while (at != taken.end() && (merged.hi == kHighest || at->first <= merged.hi + 1)) {
+            merged = {std::min(merged.lo, at->first), std::max(merged.hi, at->second)};
+            at = taken.erase(at);
+        }
+        taken.emplace(merged.lo, merged.hi);
+        earlier.push_back({r, i});
+    }
+
+    // Gaps: values between tiers that no tier takes.
+    std::vector<Tier> sorted = earlier;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Tier& a, const Tier& b) { return a.range.lo < b.range.lo; });
+    std::int64_t reach = kLowest;
+    int reachRow = -1;
+    for (const Tier& t : sorted) {
+        if (reachRow >= 0 && reach != kHighest && t.range.lo > reach + 1) {
+            const std::int64_t from = reach + 1, to = t.range.lo - 1;
+            QString where;
+            if (card)
+                where = QStringLiteral("%1大于%2且小于%3时")
+                            .arg(subject, valueText(reach), valueText(t.range.lo));
+            else if (from == to)
+                where = QStringLiteral("%1为%2时").arg(subject, valueText(from));
+            else
+                where = QStringLiteral("%1为%2到%3时").arg(subject, valueText(from), valueText(to));
+            warning(part, t.row,
+                    entryName(part, t.row, lines[t.row]) +
+                        QStringLiteral(
+                            "和第%1行之间有空档：%2没有提成。请把界限接上，例如一档用“<20”，下一档用“>=20”。")
+                            .arg(reachRow + 1)
+                            .arg(where));
+        }
+        if (reachRow < 0 || t.range.hi > reach) {
+            reach = t.range.hi;
+            reachRow = t.row;
+        }
+    }
+}
+
+void Checker::script(std::optional<Script::Program>* program)
+{
+    // Whatever the checks above let through must still read as the host's compiler reads it.
+    ScriptGenerator generator;
+    QString text;
+    ScriptMap map;
+    try {
+        generator.GenerateInto(m_in, text, &map);
+    } catch (const platform::Error& e) {
+        error(InputPart::Rules, -1, e.message());
+        return;
+    }
+    ScriptError failure;
+    if (auto read = ScriptReader::read(text, &failure)) {
+        if (program)
+            *program = std::move(read);
+        return;
+    }
+    // The entry whose statement holds the failing place, or the last one before it.
+    qsizetype offset = 0;
+    for (int line = 1; line < failure.line && offset >= 0; ++line)
+        offset = text.indexOf(u'\n', offset) + 1;
+    offset += failure.column - 1;
+    const ScriptSpan* owner = nullptr;
+    for (const ScriptSpan& s : map)
+        if (s.begin <= offset && (!owner || s.begin >= owner->begin))
+            owner = &s;
+    const InputPart part = owner ? owner->part : InputPart::Rules;
+    const int index = owner ? owner->index : -1;
+    QString what;
+    switch (part) {
+    case InputPart::GoodsIF:
+        what = entryName(part, index, m_in.goodsIF.value(index));
+        break;
+    case InputPart::GoodsCal:
+        what = entryName(part, index, m_in.goodsCal.value(index));
+        break;
+    case InputPart::CardRules:
+        what = entryName(part, index, m_in.cardRules.value(index));
+        break;
+    default:
+        what = entryName(InputPart::Rules, index, m_in.rules.value(index));
+        break;
+    }
+    error(
+        part, index,
+        what +
+            QStringLiteral("写成的脚本主程序读不懂（脚本%1）：请双击删除它，重新加入。").arg(failure.text()));
+}
+
+} // namespace
+
+QList<Problem> check(const ScriptInputs& in, int codePage, std::optional<Script::Program>* program)
+{
+    return Checker(in, codePage).run(program);
+}
+
+bool hasErrors(const QList<Problem>& problems)
+{
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const Problem& p) { return p.severity == Severity::Error; });
+}
+
+QString errorText(const QList<Problem>& problems)
+{
+    QStringList lines;
+    for (const Problem& p : problems)
+        if (p.severity == Severity::Error)
+            lines << p.message;
+    return lines.join(u'\n');
+}
+
+std::optional<QString> mendNumber(QStringView text)
+{
+    QString s = narrowed(text);
+    if (!std::any_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    if (s.startsWith(u'.'))
+        s.prepend(u'0');
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    if (!RuleLines::isNumber(s))
+        return std::nullopt;
+    return s;
+}
+
+std::optional<QString> mendOperator(QStringView text)
+{
+    QString s = narrowed(text);
+    s.replace(u'≥', QStringLiteral(">=")).replace(u'≧', QStringLiteral(">="));
+    s.replace(u'≤', QStringLiteral("<=")).replace(u'≦', QStringLiteral("<="));
+    if (s == u"=>")
+        s = QStringLiteral(">=");
+    else if (s == u"=<")
+        s = QStringLiteral("<=");
+    if (!RuleLines::operators().contains(s))
+        return std::nullopt;
+    return s;
+}
+
+QString lostInCodePage(QStringView text, int codePage)
+{
+    const auto fits = [codePage](QStringView t) {
+        return platform::CodePage::decode(platform::CodePage::encode(t, codePage), codePage) == t;
+    };
+    if (fits(text))
+        return QString();
+    QString lost;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const qsizetype n = text[k].isHighSurrogate() && k + 1 < text.size() ? 2 : 1;
+        const QStringView c = text.mid(k, n);
+        if (!fits(c))
+            lost += c;
+        k += n - 1;
+    }
+    return lost;
+}
+
+QString mendCategory(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && isBlank(text[from]))
+        ++from;
+    while (to > from && isBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from).toString();
+}
+
+} // namespace ScriptChecks

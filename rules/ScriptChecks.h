@@ -1,0 +1,47 @@
+#pragma once
+
+#include "rules/ScriptGenerator.h"
+#include "script/ScriptProgram.h"
+
+#include <optional>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+// Checks of the window's inputs before a script is written, and mends of entry texts whose meaning is
+// certain. Errors are what the host can't run; warnings what it runs but likely pays other than meant.
+namespace ScriptChecks {
+
+enum class Severity { Error, Warning };
+
+// One problem of the inputs, in the operator's words: which entry, what is wrong, how to fix it.
+struct Problem {
+    Severity severity;
+    InputPart part; // the selector, list or check box it concerns
+    int index;      // row in that list; -1 for a selector, or for a list as a whole
+    QString message;
+};
+
+// The problems of in, by part and row. codePage is the deployment's code page, which the categories must
+// fit. When program is given and there is no error, it receives the script read (for ScriptEvaluator),
+// else it is emptied. Fast enough to run on every keystroke. Throws platform::Error for a code page the
+// system can't convert.
+QList<Problem> check(const ScriptInputs& in, int codePage, std::optional<Script::Program>* program = nullptr);
+// Whether problems hold an error.
+bool hasErrors(const QList<Problem>& problems);
+// The errors' messages, one per line, for the error box.
+QString errorText(const QList<Problem>& problems);
+
+// A bound, amount or rate as the script needs it: full-width digits and points to ASCII, blanks gone,
+// ".5" to "0.5", "5." to "5"; nullopt when what remains is no number (never guessed: "5%", "0,05").
+std::optional<QString> mendNumber(QStringView text);
+// An operator as the script needs it: full-width forms to ASCII, blanks gone, "=>" to ">=", "=<" to
+// "<=", "≥" to ">=", "≤" to "<="; nullopt when what remains is none of > >= < <= =.
+std::optional<QString> mendOperator(QStringView text);
+// A category name with the blanks around it trimmed.
+QString mendCategory(QStringView text);
+// The characters of text that code page codePage can't hold (written as "?"), in order; empty when all fit.
+// Throws platform::Error for a code page the system can't convert.
+QString lostInCodePage(QStringView text, int codePage);
+
+} // namespace ScriptChecks

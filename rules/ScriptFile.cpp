@@ -1,0 +1,107 @@
+#include "rules/ScriptFile.h"
+
+#include "rules/ScriptChecks.h"
+#include "rules/ScriptGenerator.h"
+#include "platform/ExePath.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace ScriptFile {
+
+namespace {
+
+[[noreturn]] void fail(const QString& path, const QString& reason)
+{
+    throw platform::Error(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
+}
+
+using Sink = std::function<void(QStringView)>;
+
+// How much text is encoded at a time, and how many bytes are written at a time: large enough that the
+// system calls don't count, small enough to stay in the processor's cache.
+constexpr qsizetype kPiece = 64 * 1024;
+constexpr qsizetype kWriteSize = 256 * 1024;
+
+// Replaces the file at path with the text that produce hands to its sink piece by piece, encoded into the
+// new file as it comes; the earlier file stays unless every piece was written.
+void writePieces(const QString& path, int codePage, const std::function<void(const Sink&)>& produce)
+{
+    platform::AtomicFile file(path);
+    if (!file.open())
+        fail(path, file.errorString());
+    platform::CodePage::Encoder encoder(codePage);
+    QByteArray bytes;
+    bytes.reserve(kWriteSize + 3 * kPiece);
+    if (codePage == platform::CodePage::utf8)
+        bytes = platform::CodePage::utf8Mark;
+    const auto put = [&] {
+        if (!file.write(bytes))
+            fail(path, file.errorString());
+        bytes.truncate(0);
+    };
+    produce([&](QStringView piece) {
+        encoder.encode(piece, bytes);
+        if (bytes.size() >= kWriteSize)
+            put();
+    });
+    encoder.finish(bytes);
+    put();
+    if (!file.commit())
+        fail(path, file.errorString());
+}
+
+} // namespace
+
+QString path()
+{
+    return platform::exeDir() + QStringLiteral("阶梯.txt");
+}
+
+QByteArray encode(const QString& text, int codePage)
+{
+    QByteArray bytes = platform::CodePage::encode(text, codePage);
+    if (codePage == platform::CodePage::utf8)
+        bytes.prepend(platform::CodePage::utf8Mark);
+    return bytes;
+}
+
+QString decode(const QByteArray& bytes, int codePage)
+{
+    if (bytes.startsWith(platform::CodePage::utf8Mark))
+        return platform::CodePage::decode(QByteArrayView(bytes).sliced(3), platform::CodePage::utf8);
+    return platform::CodePage::decode(bytes, codePage);
+}
+
+void write(const QString& path, const QString& text, int codePage)
+{
+    writePieces(path, codePage, [&](const Sink& sink) {
+        for (qsizetype at = 0; at < text.size(); at += kPiece)
+            sink(QStringView(text).sliced(at, std::min(kPiece, text.size() - at)));
+    });
+}
+
+void write(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage)
+{
+    ScriptGenerator g = generator;
+    writePieces(path, codePage, [&](const Sink& sink) { g.GenerateTo(in, sink); });
+    generator = g;
+}
+
+QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage)
+{
+    const QList<ScriptChecks::Problem> problems = ScriptChecks::check(in, codePage);
+    if (ScriptChecks::hasErrors(problems))
+        throw platform::Error(QStringLiteral("阶梯文件没有生成，原来的“阶梯.txt”保持不变。请先改正：\n") +
+                              ScriptChecks::errorText(problems));
+    ScriptGenerator g = generator;
+    const QString script = g.Generate(in);
+    write(path, script, codePage);
+    generator = g;
+    return script;
+}
+
+} // namespace ScriptFile

@@ -1,0 +1,243 @@
+#include "rules/ScriptGenerator.h"
+
+#include "rules/RuleLines.h"
+#include "script/ScriptFrame.h"
+#include "platform/Error.h"
+
+#include <QStringBuilder>
+#include <span>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+} // namespace
+
+// The script as it is being generated: the text not yet handed on, and where it stands in the whole.
+class ScriptOutput {
+public:
+    ScriptOutput(QString& text, ScriptMap* map, const std::function<void(QStringView)>* sink = nullptr)
+        : text(text), m_map(map), m_sink(sink)
+    {
+    }
+
+    QString& text;
+
+    // Where the next character goes, counted from the start of the script.
+    qsizetype position() const { return m_handedOn + text.size(); }
+    // Records that the entry row of part wrote the characters from begin up to here.
+    void wrote(InputPart part, qsizetype row, qsizetype begin)
+    {
+        if (m_map)
+            m_map->append({part, int(row), begin, position()});
+    }
+    // Hands the text on once it holds a piece's worth (or at the end, all of it); the buffer keeps its
+    // room for the next piece.
+    void spill(bool all = false)
+    {
+        if (!m_sink || text.isEmpty() || (!all && text.size() < kPiece))
+            return;
+        (*m_sink)(text);
+        m_handedOn += text.size();
+        text.truncate(0);
+    }
+
+    static constexpr qsizetype kPiece = 16 * 1024;
+
+private:
+    ScriptMap* m_map;
+    const std::function<void(QStringView)>* m_sink;
+    qsizetype m_handedOn = 0;
+};
+
+namespace {
+
+// The field name of a category, name "|" suffix, as a string literal of the script: in single quotes,
+// each quote inside doubled.
+void appendLiteral(QString& out, QStringView name, QStringView suffix)
+{
+    out += u'\'';
+    for (const QStringView part : {name, QStringView(u"|"), suffix})
+        for (const QChar c : part) {
+            if (c == u'\'')
+                out += u'\'';
+            out += c;
+        }
+    out += u'\'';
+}
+
+// One "if ... then begin ... end" per line, joined by "else ", closed by ";".
+template <typename Statement>
+void appendChain(ScriptOutput& out, const QStringList& lines, const QString& placeholder,
+                 const QString& variable, InputPart part, Statement body)
+{
+    RuleLines::ScriptParts r;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!RuleLines::scriptParts(lines[i], placeholder, variable, r))
+            throw platform::Error(
+                QStringLiteral("规则行格式错误，应为\"条件\\标签\\数值\"三段：%1").arg(lines[i]));
+        if (i > 0)
+            out.text += CRLF % QStringLiteral("else ");
+        const qsizetype begin = out.position();
+        out.text += QStringLiteral("if ") % r.condition % QStringLiteral(" then") % CRLF %
+                    QStringLiteral("begin") % CRLF;
+        body(out.text, r.value);
+        out.text += CRLF % QStringLiteral("end");
+        out.wrote(part, i, begin);
+        out.spill();
+    }
+    out.text += u';';
+}
+
+} // namespace
+
+const QString& ScriptGenerator::HeadText()
+{
+    return ScriptFrame::head();
+}
+
+const QString& ScriptGenerator::FootText()
+{
+    return ScriptFrame::foot();
+}
+
+void ScriptGenerator::SetTypeVarNames(const QString& type, const QString& typeCal)
+{
+    if (const RuleLines::TurnType* t = RuleLines::turnType(type))
+        cTypeIF = t->variable;
+    if (const RuleLines::TurnType* t = RuleLines::turnType(typeCal))
+        cTypeCal = t->variable;
+}
+
+void ScriptGenerator::appendSum(ScriptOutput& out, const QString& variable, const QString& selectorText,
+                                const QStringList& goods, InputPart part) const
+{
+    if (goods.isEmpty())
+        return;
+    const RuleLines::TurnType* t = RuleLines::turnType(selectorText);
+    const QString suffix = t ? t->suffix : QString();
+    out.text += variable % QStringLiteral(" := ");
+    for (qsizetype i = 0; i < goods.size(); ++i) {
+        if (i > 0)
+            out.text += CRLF % u'+';
+        const qsizetype begin = out.position();
+        if (goods[i].contains(u'\'') || suffix.contains(u'\'')) {
+            out.text += QStringLiteral(" cdsMainData.FieldByName(");
+            appendLiteral(out.text, goods[i], suffix);
+            out.text += QStringLiteral(").AsCurrency");
+        } else { // the usual name, in one append
+            out.text += QStringLiteral(" cdsMainData.FieldByName('") % goods[i] % u'|' % suffix %
+                        QStringLiteral("').AsCurrency");
+        }
+        out.wrote(part, i, begin);
+        out.spill();
+    }
+    out.text += u';';
+}
+
+void ScriptGenerator::appendRuleChain(ScriptOutput& out, const ScriptInputs& in) const
+{
+    if (in.rules.isEmpty())
+        return;
+    out.text += CRLF % CRLF;
+    appendChain(out, in.rules, in.type, cTypeIF, InputPart::Rules, [&](QString& o, const QString& value) {
+        o += QStringLiteral("  VarSumDeduct := ") % cTypeCal % QStringLiteral("* (") % value %
+             QStringLiteral(");");
+    });
+}
+
+void ScriptGenerator::appendCardRules(ScriptOutput& out, const ScriptInputs& in)
+{
+    cCardIF = RuleLines::cardSaleVariable();
+    cCardCal = cCardIF % QStringLiteral(":= cdsMainData.FieldByName('") % RuleLines::cardSaleField() %
+               QStringLiteral("').AsCurrency;");
+    if (in.cardRules.isEmpty())
+        return;
+    const QString target =
+        in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
+    out.text += cCardCal % CRLF % CRLF;
+    appendChain(out, in.cardRules, RuleLines::cardSalePlaceholder(), cCardIF, InputPart::CardRules,
+                [&](QString& o, const QString& value) {
+                    o += QStringLiteral("  ") % target % QStringLiteral(" := ") % cCardIF %
+                         QStringLiteral("* (") % value % QStringLiteral(") + ") % target % u';';
+                });
+}
+
+QString ScriptGenerator::GetIFSumScript(const ScriptInputs& in)
+{
+    SetTypeVarNames(in.type, in.typeCal);
+    QString s;
+    ScriptOutput out(s, nullptr);
+    appendSum(out, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF);
+    return s;
+}
+
+QString ScriptGenerator::GetCalSumScript(const ScriptInputs& in) const
+{
+    QString s;
+    ScriptOutput out(s, nullptr);
+    appendSum(out, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal);
+    return s;
+}
+
+QString ScriptGenerator::GetRuleScript(const ScriptInputs& in) const
+{
+    QString s;
+    ScriptOutput out(s, nullptr);
+    appendRuleChain(out, in);
+    return s;
+}
+
+QString ScriptGenerator::GetCardRuleScript(const ScriptInputs& in)
+{
+    QString s;
+    ScriptOutput out(s, nullptr);
+    appendCardRules(out, in);
+    return s;
+}
+
+QString ScriptGenerator::Generate(const ScriptInputs& in)
+{
+    QString script;
+    GenerateInto(in, script);
+    return script;
+}
+
+void ScriptGenerator::GenerateInto(const ScriptInputs& in, QString& out, ScriptMap* map)
+{
+    // A rule statement takes about a hundred characters: one allocation for the usual script.
+    out.reserve(out.size() + HeadText().size() + FootText().size() +
+                128 * (in.rules.size() + in.cardRules.size()) +
+                64 * (in.goodsIF.size() + in.goodsCal.size()) + 256);
+    ScriptOutput output(out, map);
+    generate(in, output);
+}
+
+void ScriptGenerator::GenerateTo(const ScriptInputs& in, const std::function<void(QStringView)>& sink)
+{
+    QString piece;
+    piece.reserve(ScriptOutput::kPiece + HeadText().size() + 1024);
+    ScriptOutput output(piece, nullptr, &sink);
+    generate(in, output);
+    output.spill(true);
+}
+
+void ScriptGenerator::generate(const ScriptInputs& in, ScriptOutput& out)
+{
+    out.text += HeadText() % CRLF;
+    if (!in.rules.isEmpty()) {
+        SetTypeVarNames(in.type, in.typeCal);
+        appendSum(out, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF);
+        out.text += CRLF % CRLF;
+        appendSum(out, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal);
+        appendRuleChain(out, in);
+    }
+    if (!in.cardRules.isEmpty()) {
+        out.text += CRLF % CRLF;
+        appendCardRules(out, in);
+        out.text += CRLF % CRLF;
+    } else {
+        appendCardRules(out, in); // sets the card-sale fields, writes nothing
+    }
+    out.text += CRLF % CRLF % CRLF % FootText();
+}
