@@ -1,15 +1,15 @@
 #include "app/QuandelFrm.h"
 
-#include "rules/EntryMends.h"
-#include "rules/RuleLines.h"
 #include "app/RuleSheetPrinter.h"
-#include "rules/ScriptChecks.h"
-#include "rules/ScriptFile.h"
-#include "rules/ScriptInputsReader.h"
 #include "platform/Application.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "rules/EntryMends.h"
+#include "rules/RuleLines.h"
+#include "rules/ScriptChecks.h"
+#include "rules/ScriptFile.h"
+#include "rules/ScriptInputsReader.h"
 #include "settings/MavoAppInfoUnt.h"
 
 #include <algorithm>
@@ -41,6 +41,7 @@
 
 namespace {
 
+// Every box of the window, the error reports included, carries the one caption of the builder's boxes.
 const QString kPromptCaption = platform::promptCaption();
 const QString kNoProblems = QStringLiteral("问题：没有发现问题");
 // Where a problem on the trial page points: its part of the inputs and its row.
@@ -49,6 +50,12 @@ constexpr int kIndexRole = Qt::UserRole + 1;
 const QStringList& kTurnTypes = RuleLines::turnTypeNames();
 const QStringList& kOperators = RuleLines::operators();
 
+// The error box for the exception being handled.
+void reportError() noexcept
+{
+    platform::reportException(std::current_exception(), kPromptCaption);
+}
+
 // Runs a command of the window; what it throws is reported in the error box here, for nothing may leave
 // a Qt handler.
 template <typename Run> void reportingErrors(Run run) noexcept
@@ -56,7 +63,7 @@ template <typename Run> void reportingErrors(Run run) noexcept
     try {
         run();
     } catch (...) {
-        platform::reportException(std::current_exception());
+        reportError();
     }
 }
 
@@ -489,6 +496,9 @@ void TQuandelForm::connectHandlers()
                 [this, list](const QPoint& pos) { showListMenu(list, list->viewport()->mapToGlobal(pos)); });
     }
     connect(lstProblems, &QListWidget::itemClicked, this, &TQuandelForm::showProblemOf);
+    lstProblems->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstProblems, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showProblemMenu(pos); });
 
     // The trial page follows every change of the inputs.
     connect(m_trialTimer, &QTimer::timeout, this, &TQuandelForm::refreshTrial);
@@ -878,7 +888,7 @@ void TQuandelForm::addCategory(QLineEdit* edit, QListWidget* list)
     try {
         added = EntryMends::category(edit->text(), m_codePage);
     } catch (...) {
-        platform::reportException(std::current_exception());
+        reportError();
         return;
     }
     if (added.entry) {
@@ -1011,7 +1021,7 @@ bool TQuandelForm::generate()
         m_mmoJT = ScriptFile::writeChecked(m_generator, inputs, path, m_codePage);
     } catch (...) {
         // Nothing may leave a Qt handler: the error box is shown here, and the window stays as it was.
-        platform::reportException(std::current_exception());
+        reportError();
         return false;
     }
     m_generated = inputs;
@@ -1039,7 +1049,7 @@ void TQuandelForm::openScript()
                                                  platform::MB_ICONERROR);
         return;
     } catch (...) {
-        platform::reportException(std::current_exception());
+        reportError();
         return;
     }
     loadInputs(in);
@@ -1101,6 +1111,38 @@ void TQuandelForm::showProblemEntry(InputPart part, int index)
     target->setFocus(Qt::OtherFocusReason);
     if (QLineEdit* field = textFieldOf(target))
         field->selectAll();
+}
+
+// 改正, where one edit mends the problem under the pointer.
+void TQuandelForm::showProblemMenu(const QPoint& pos)
+{
+    const QListWidgetItem* item = lstProblems->itemAt(pos);
+    const int row = item ? lstProblems->row(item) : -1;
+    const std::optional<ScriptChecks::Mend> mend = row >= 0 ? m_shownProblems.value(row).mend : std::nullopt;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("problemMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(font());
+    QAction* mendIt = menu->addAction(QStringLiteral("改正"), this, [this, mend] {
+        if (mend)
+            applyMend(*mend);
+    });
+    mendIt->setEnabled(mend.has_value());
+    if (mend)
+        mendIt->setToolTip(QStringLiteral("改为 ") + mend->after);
+    menu->popup(lstProblems->viewport()->mapToGlobal(pos));
+}
+
+bool TQuandelForm::applyMend(const ScriptChecks::Mend& mend)
+{
+    QListWidget* list = mend.part == InputPart::Rules       ? lstRules
+                        : mend.part == InputPart::CardRules ? lstCardSaleRule
+                                                            : nullptr;
+    // The problems follow the lists a turn of the event loop later: the line must still be the one checked.
+    if (!list || mend.row < 0 || mend.row >= list->count() || list->item(mend.row)->text() != mend.before)
+        return false;
+    applyAndRecord({ListEdit::Kind::Replace, listIndex(list), mend.row, 0, mend.after, mend.before});
+    return true;
 }
 
 void TQuandelForm::showProblemOf(const QListWidgetItem* item)
@@ -1194,6 +1236,7 @@ void TQuandelForm::showProblems(const QList<ScriptChecks::Problem>& problems)
         keys << QStringLiteral("%1 %2 %3").arg(int(p.part)).arg(p.index).arg(p.message);
         errors += p.severity == ScriptChecks::Severity::Error;
     }
+    m_shownProblems = problems; // a mend may change while its message doesn't
     if (keys == m_problemKeys)
         return;
     m_problemKeys = keys;

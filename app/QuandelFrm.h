@@ -176,6 +176,9 @@ public:
     void openScript();
     // Shows the entry that a problem concerns: its page, with its line selected or its selector focused.
     void showProblemEntry(InputPart part, int index);
+    // 改正 of a problem: replaces the line of mend in its list, as an edit that Ctrl+Z takes back; false,
+    // changing nothing, when the list no longer holds mend's line there.
+    bool applyMend(const ScriptChecks::Mend& mend);
 
     // The window's inputs to the generator, as the controls hold them now.
     ScriptInputs scriptInputs() const;
@@ -219,6 +222,7 @@ private:
     void rebuildFigureFields(const QStringList& fields);
     void showProblems(const QList<ScriptChecks::Problem>& problems);
     void showProblemOf(const QListWidgetItem* item);
+    void showProblemMenu(const QPoint& pos);
     void showPreview();
     // The place of list among the four lists, or -1.
     int listIndex(const QListWidget* list) const;
@@ -249,6 +253,7 @@ private:
     QList<QLineEdit*> m_figureEdits;
     QList<QWidget*> m_fixedTabOrder;
     QStringList m_problemKeys;
+    QList<ScriptChecks::Problem> m_shownProblems; // as lstProblems lists them
     QString m_previewText;
     std::array<QListWidget*, 4> m_lists{};
     ListEditHistory m_history;
