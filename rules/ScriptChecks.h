@@ -15,12 +15,15 @@ namespace ScriptChecks {
 enum class Severity { Error, Warning };
 
 // One edit of a rule list that mends a problem: the line at row becomes after. The list must still hold
-// before there, or the edit no longer fits it.
+// before there, or the edit no longer fits it. A row of -1 is no edit.
 struct Mend {
-    InputPart part; // Rules or CardRules
-    int row;
+    InputPart part = InputPart::Rules; // Rules or CardRules
+    int row = -1;
     QString before;
     QString after;
+
+    // Whether this is an edit.
+    bool isValid() const { return row >= 0; }
 };
 
 // One problem of the inputs, in the operator's words: which entry, what is wrong, how to fix it.
@@ -29,7 +32,7 @@ struct Problem {
     InputPart part; // the selector, list or check box it concerns
     int index;      // row in that list; -1 for a selector, or for a list as a whole
     QString message;
-    std::optional<Mend> mend = std::nullopt; // the one edit that mends it, where one edit does
+    Mend mend = {}; // the one edit that mends it, where one edit does; else none
 };
 
 // The problems of in, by part and row. codePage is the deployment's code page, which the categories must

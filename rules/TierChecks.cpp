@@ -129,9 +129,9 @@ private:
         return m_t.parsed[t.row].comparisons;
     }
     QString entry(int row) const { return ScriptChecks::entryName(m_t.part, row, m_t.lines[row]); }
-    void warn(int row, const QString& message, std::optional<ScriptChecks::Mend> mend = std::nullopt)
+    void warn(int row, const QString& message, const ScriptChecks::Mend& mend = {})
     {
-        m_problems.append({Severity::Warning, m_t.part, row, message, std::move(mend)});
+        m_problems.append({Severity::Warning, m_t.part, row, message, mend});
     }
     // The edit that gives tier these comparisons instead of its own.
     ScriptChecks::Mend mendOf(const Tier& tier, const QList<RuleLines::Comparison>& comparisons) const
@@ -292,13 +292,13 @@ void Analysis::overlap(const Tier& later, const Tier& earlier)
     message += QStringLiteral("要分开两行，请把第%1行的 %2 改为 %3，或把第%4行的 %5 改为 %6。")
                    .arg(QString::number(low.row + 1), boundText(lowUpper), boundText(newUpper),
                         QString::number(high.row + 1), boundText(highLower), *highStarts + lowUpper.number);
-    std::optional<ScriptChecks::Mend> mend;
+    ScriptChecks::Mend mend;
     QList<RuleLines::Comparison> mended = comparisons(low);
     mended[low.upper] = newUpper;
     const Range after = rangeOf(mended, m_unit);
     if (both.lo == both.hi && !after.empty() && after.hi < high.range.lo)
         mend = mendOf(low, mended);
-    warn(later.row, message, std::move(mend));
+    warn(later.row, message, mend);
 }
 
 // Values between tiers that no tier takes.
@@ -363,7 +363,7 @@ void Analysis::closedTop(const std::vector<Tier>& tiers)
                                             .arg(more, QString::number(top->row + 1), boundText(upper))
                                       : QStringLiteral("要让%1也有提成，请再加入一档").arg(more)) +
                             QStringLiteral("；本意如此就不用改。");
-    warn(top->row, message, mendable ? std::optional(mendOf(*top, {cs[other]})) : std::nullopt);
+    warn(top->row, message, mendable ? mendOf(*top, {cs[other]}) : ScriptChecks::Mend{});
 }
 
 } // namespace

@@ -23,7 +23,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
 
 // Drives the real window as an operator would: mouse clicks and typed keys on the focused control.
@@ -72,6 +74,7 @@ private slots:
     void mendsOnAdd();
     void problemMenuMends_data();
     void problemMenuMends();
+    void trialPageHasRoomForMore();
 
 private:
     void click(QWidget* w);
@@ -1446,6 +1449,29 @@ void QuandelFormTest::problemMenuMends()
     QCOMPARE(l->selectedItems().value(0), l->item(row));
     showPage(2);
     QTRY_COMPARE(f->lstProblems->count(), 1);
+}
+
+// The trial page keeps its parts where they were, and has a place for more (a table for the staff, say)
+// below the figures and the result, above the problems; the page makes room for what goes there.
+void QuandelFormTest::trialPageHasRoomForMore()
+{
+    showPage(2);
+    QVBoxLayout* area = f->trialPage()->extraArea();
+    QVERIFY(area);
+    QCOMPARE(area->count(), 0);
+    QCOMPARE(f->grpFigures->geometry(), QRect(18, 10, 300, 250));
+    QCOMPARE(f->grpResult->geometry(), QRect(330, 10, 313, 250));
+    QCOMPARE(f->lstProblems->geometry(), QRect(18, 290, 625, 112));
+    QCOMPARE(f->mmoPreview->geometry().topLeft(), QPoint(18, 430));
+
+    auto* table = new QTableWidget(5, 4);
+    table->setMinimumHeight(150);
+    area->addWidget(table);
+    QTRY_VERIFY(table->isVisible() && table->height() >= 150);
+    QTRY_VERIFY2(table->geometry().top() > f->grpResult->geometry().bottom(),
+                 qPrintable(QStringLiteral("%1 %2").arg(table->y()).arg(f->height())));
+    QVERIFY(table->geometry().bottom() < f->lblProblems->geometry().top());
+    QVERIFY(f->mmoPreview->height() > 50);
 }
 
 // A right click on the trial page's problem row and the context menu it opens.

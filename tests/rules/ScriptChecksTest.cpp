@@ -335,14 +335,14 @@ void ScriptChecksTest::tierWarnings()
     });
     QVERIFY2(match != problems.end(), qPrintable(describe(problems)));
     QCOMPARE(match->severity, Severity::Warning);
-    QCOMPARE(match->mend.has_value(), mendRow >= 0);
-    if (!match->mend)
+    QCOMPARE(match->mend.isValid(), mendRow >= 0);
+    if (!match->mend.isValid())
         return;
     QStringList& list = part == InputPart::CardRules ? in.cardRules : in.rules;
-    QCOMPARE(match->mend->part, part);
-    QCOMPARE(match->mend->row, mendRow);
-    QCOMPARE(match->mend->before, list[mendRow]);
-    QCOMPARE(match->mend->after, mended);
+    QCOMPARE(match->mend.part, part);
+    QCOMPARE(match->mend.row, mendRow);
+    QCOMPARE(match->mend.before, list[mendRow]);
+    QCOMPARE(match->mend.after, mended);
     list[mendRow] = mended;
     const auto after = ScriptChecks::check(in, 936);
     QVERIFY2(after.isEmpty(), qPrintable(describe(after)));
