@@ -3,6 +3,7 @@
 #include "rules/EntryMends.h"
 #include "rules/RuleLines.h"
 #include "app/RuleSheetPrinter.h"
+#include "app/StaffTableView.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptInputsReader.h"
@@ -391,6 +392,11 @@ void TQuandelForm::createTrialPage()
     mmoPreview->setGeometry(18, 430, 625, 146);
     mmoPreview->setReadOnly(true);
     mmoPreview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Every staff member's commission under these rules, in a window of its own: the page has no room.
+    staffTable = new StaffTableView(m_codePage, ScriptFile::path(), this);
+    staffTable->setWindowFlag(Qt::Window);
+    btnStaffTable = pushButton(p, "btnStaffTable", QStringLiteral("员工提成表…"), 523, 406, 120, 22);
+    connect(btnStaffTable, &QPushButton::clicked, staffTable, &StaffTableView::present);
 }
 
 void TQuandelForm::createFileButton()
@@ -1124,6 +1130,7 @@ void TQuandelForm::refreshTrial()
     if (fields != m_figureFields)
         rebuildFigureFields(fields);
     m_trialResult = m_trial.calculate(in, m_generator);
+    staffTable->setInputs(in);
     const TrialCalculation::Result& r = m_trialResult;
 
     showProblems(r.problems);

@@ -30,6 +30,7 @@ class QPushButton;
 class QScrollArea;
 class QTabWidget;
 class QTimer;
+class StaffTableView;
 class TMavoAppInfo;
 namespace platform {
 struct DeploymentSettings;
@@ -112,6 +113,8 @@ public:
     QListWidget* lstProblems;
     QLabel* lblPreview;
     QPlainTextEdit* mmoPreview;
+    QPushButton* btnStaffTable;  // 员工提成表…: shows staffTable
+    StaffTableView* staffTable; // every member's commission under these rules, a window of its own
 
     // The shared library's settings component; created and freed with the window, unused by the builder.
     TMavoAppInfo* MavoAppInfo1;
