@@ -116,15 +116,7 @@ bool StaffTableView::recalculate()
         return true;
     try {
         const StaffScript now = StaffScript::fromInputs(m_inputs, m_codePage);
-        StaffTable table = StaffTable::build(*m_figures, now, m_old ? &*m_old : nullptr);
-        const QString summary = table.summary();
-        const bool sameColumns = table.columns().size() == m_model->table().columns().size();
-        m_model->setTable(std::move(table));
-        if (!sameColumns)
-            tblStaff->resizeColumnsToContents();
-        m_current = true;
-        showStatus(QDir::toNativeSeparators(m_figuresPath) + QStringLiteral("：") + summary, false);
-        updateButtons();
+        showTable(StaffTable::build(*m_figures, now, m_old ? &*m_old : nullptr));
         return true;
     } catch (const platform::Error& e) {
         m_current = false;
@@ -132,6 +124,18 @@ bool StaffTableView::recalculate()
         updateButtons();
         return false;
     }
+}
+
+void StaffTableView::showTable(StaffTable table)
+{
+    const QString summary = table.summary();
+    const bool sameColumns = table.columns().size() == m_model->table().columns().size();
+    m_model->setTable(std::move(table));
+    if (!sameColumns)
+        tblStaff->resizeColumnsToContents();
+    m_current = true;
+    showStatus(QDir::toNativeSeparators(m_figuresPath) + QStringLiteral("：") + summary, false);
+    updateButtons();
 }
 
 void StaffTableView::importFigures()
@@ -142,11 +146,13 @@ void StaffTableView::importFigures()
             QStringLiteral("CSV 文件 (*.csv *.txt);;所有文件 (*)"));
         if (path.isEmpty())
             return;
+        m_pause->stop();
+        StaffTable table;
         try {
             StaffFigures figures = StaffFigures::fromFile(path, m_codePage);
             // The file is refused whole when the rules can't run on it: the earlier table stays.
             const StaffScript now = StaffScript::fromInputs(m_inputs, m_codePage);
-            StaffTable::build(figures, now, m_old ? &*m_old : nullptr);
+            table = StaffTable::build(figures, now, m_old ? &*m_old : nullptr);
             m_figures = std::move(figures);
             m_figuresPath = path;
         } catch (const platform::Error& e) {
@@ -154,9 +160,9 @@ void StaffTableView::importFigures()
                                                      platform::promptCaption(), platform::MB_ICONERROR);
             return;
         }
-        m_model->setTable({}); // new columns: sized anew
+        m_model->setTable({}); // another file's columns: sized anew, in file order
         tblStaff->sortByColumn(-1, Qt::AscendingOrder);
-        recalculate();
+        showTable(std::move(table));
     });
 }
 
@@ -185,8 +191,11 @@ void StaffTableView::setComparing(bool on)
 void StaffTableView::exportTable()
 {
     reportingErrors([this] {
-        if (!m_current && !recalculate())
+        if (!m_current && !recalculate()) {
+            platform::dialogs().messageBox(lblStatus->text(), platform::promptCaption(),
+                                           platform::MB_ICONERROR);
             return;
+        }
         const QFileInfo figures(m_figuresPath);
         const QString start =
             figures.dir().filePath(figures.completeBaseName() + QStringLiteral("-提成.xlsx"));

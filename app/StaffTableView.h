@@ -61,6 +61,8 @@ protected:
 private:
     // Calculates the table now; false, reported in the status line, when the rules or figures refuse.
     bool recalculate();
+    // Shows table, current, with its summary.
+    void showTable(StaffTable table);
     void showStatus(const QString& text, bool error);
     void updateButtons();
 

@@ -47,7 +47,7 @@ private:
 
 namespace {
 
-const QString kHelper = QStringLiteral(QUANDEL_TEST_DATA_DIR "/../support/staff_files.py");
+const QString kHelper = QStringLiteral(QUANDEL_STAFF_FILES);
 
 QByteArray testData(const char* name)
 {

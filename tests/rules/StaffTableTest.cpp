@@ -38,7 +38,7 @@ private:
 
 namespace {
 
-const QString kHelper = QStringLiteral(QUANDEL_TEST_DATA_DIR "/../support/staff_files.py");
+const QString kHelper = QStringLiteral(QUANDEL_STAFF_FILES);
 
 // The worked example with its second count tier paying 10 instead of 8: the new rules.
 ScriptInputs secondTierTen()

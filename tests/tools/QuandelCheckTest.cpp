@@ -41,7 +41,7 @@ void QuandelCheckTest::initTestCase()
     QVERIFY(QDir::setCurrent(m_dir.path()));
     QProcess python;
     python.start(QStringLiteral(QUANDEL_PYTHON3),
-                 {QStringLiteral(QUANDEL_TEST_DATA_DIR "/../support/staff_files.py"), QStringLiteral("make"),
+                 {QStringLiteral(QUANDEL_STAFF_FILES), QStringLiteral("make"),
                   m_dir.path()});
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
