@@ -26,6 +26,7 @@ private slots:
     void figures_data();
     void figures();
     void comparesWithTheScriptInForce();
+    void commissionIsBothResults();
     void scriptNotWrittenByTheBuilder();
     void exportsCsv();
     void exportsWorkbook();
@@ -218,6 +219,27 @@ void StaffTableTest::comparesWithTheScriptInForce()
              "钟数阶梯：没有符合的档；售卡阶梯第1行：售卡业绩 1000 元及以上：按 5% 提成");
     QCOMPARE(t.blankCells(), 1);
     QCOMPARE(t.summary(), "3 名员工（GBK）；空白格按 0 计：共 1 格");
+}
+
+// With card sales counted apart, a member's commission is 阶梯提成 + 阶梯点钟提成: 0001 gets 250 on turns
+// and 60.025 on card sales, 0003 100 on card sales alone.
+void StaffTableTest::commissionIsBothResults()
+{
+    ScriptInputs apart = secondTierTen();
+    apart.modelType = true;
+    const StaffScript now = StaffScript::fromInputs(apart, 936);
+    const StaffScript old =
+        StaffScript::fromFile(QStringLiteral(QUANDEL_TEST_DATA_DIR "/worked-example.gbk.txt"), 936);
+    const StaffTable t =
+        StaffTable::build(StaffFigures::fromFile(file(QStringLiteral("staff-gbk.csv")), 936), now, &old);
+    const StaffTable::Row& first = t.rows()[0];
+    QCOMPARE(cell(t, first, "阶梯提成"), "250.0000");
+    QCOMPARE(cell(t, first, "阶梯点钟提成"), "60.0250");
+    QCOMPARE(cell(t, first, "新提成"), "310.0250");
+    QCOMPARE(cell(t, first, "差额"), "50.0000");
+    QCOMPARE(cell(t, t.total(), "阶梯提成"), "325.0000");
+    QCOMPARE(cell(t, t.total(), "阶梯点钟提成"), "160.0250");
+    QCOMPARE(cell(t, t.total(), "差额"), "50.0000");
 }
 
 // A script the builder didn't write still runs; its tiers are named by place. One that doesn't read is
