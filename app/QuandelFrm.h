@@ -113,7 +113,7 @@ public:
     QListWidget* lstProblems;
     QLabel* lblPreview;
     QPlainTextEdit* mmoPreview;
-    QPushButton* btnStaffTable;  // 员工提成表…: shows staffTable
+    QPushButton* btnStaffTable; // 员工提成表…: shows staffTable
     StaffTableView* staffTable; // every member's commission under these rules, a window of its own
 
     // The shared library's settings component; created and freed with the window, unused by the builder.

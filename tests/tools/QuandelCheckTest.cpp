@@ -41,8 +41,7 @@ void QuandelCheckTest::initTestCase()
     QVERIFY(QDir::setCurrent(m_dir.path()));
     QProcess python;
     python.start(QStringLiteral(QUANDEL_PYTHON3),
-                 {QStringLiteral(QUANDEL_STAFF_FILES), QStringLiteral("make"),
-                  m_dir.path()});
+                 {QStringLiteral(QUANDEL_STAFF_FILES), QStringLiteral("make"), m_dir.path()});
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
 
