@@ -4,6 +4,7 @@
 #include "app/ListBox.h"
 #include "app/ListEditor.h"
 #include "app/RuleSheetPrinter.h"
+#include "app/StaffTableView.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
@@ -93,6 +94,12 @@ TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget
     updateTabOrder();
 
     MavoAppInfo1 = new TMavoAppInfo(settings, this);
+
+    staffTable = new StaffTableView(m_codePage, ScriptFile::path(), this);
+    staffTable->setWindowFlag(Qt::Window);
+    btnStaffTable = Controls::pushButton(nullptr, "btnStaffTable", QStringLiteral("员工提成表…"), 0, 0, 120, 22);
+    m_trialPage->extraArea()->addWidget(btnStaffTable, 0, Qt::AlignRight);
+    connect(btnStaffTable, &QPushButton::clicked, staffTable, &StaffTableView::present);
 
     const auto putCount = [this](const QString& line) { return m_countPage->putInFields(line); };
     const auto putCard = [this](const QString& line) { return m_cardPage->putInFields(line); };
@@ -570,7 +577,9 @@ void TQuandelForm::refreshTrial()
 {
     if (m_trialTimer)
         m_trialTimer->stop();
-    m_trialPage->refresh(scriptInputs(), m_generator);
+    const ScriptInputs in = scriptInputs();
+    m_trialPage->refresh(in, m_generator);
+    staffTable->setInputs(in);
     showPreview();
 }
 

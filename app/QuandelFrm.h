@@ -22,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class StaffTableView;
 class TMavoAppInfo;
 namespace platform {
 struct DeploymentSettings;
@@ -60,6 +61,11 @@ public:
     QAction* actOpen;      // 打开阶梯… (Ctrl+O)
     QAction* actPrint;     // 打印规则说明… (Ctrl+P)
     QAction* actExportPdf; // 导出PDF… (Ctrl+E)
+
+    // 员工提成表… on the trial page: every staff member's commission under these rules, in a window of its
+    // own (staffTable), since the page has no room for a table.
+    QPushButton* btnStaffTable;
+    StaffTableView* staffTable;
 
     // The shared library's settings component; created and freed with the window, unused by the builder.
     TMavoAppInfo* MavoAppInfo1;
