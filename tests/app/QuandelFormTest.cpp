@@ -1451,18 +1451,20 @@ void QuandelFormTest::problemMenuMends()
     QTRY_COMPARE(f->lstProblems->count(), 1);
 }
 
-// The trial page keeps its parts where they were, and has a place for more (a table for the staff, say)
-// below the figures and the result, above the problems; the page makes room for what goes there.
+// The trial page keeps its parts where they were, and has a place for more below the figures and the
+// result, above the problems, where 员工提成表… stands; the page makes room for what goes there.
 void QuandelFormTest::trialPageHasRoomForMore()
 {
     showPage(2);
     QVBoxLayout* area = f->trialPage()->extraArea();
     QVERIFY(area);
-    QCOMPARE(area->count(), 0);
+    QCOMPARE(area->count(), 1);
+    QCOMPARE(area->itemAt(0)->widget(), f->btnStaffTable);
     QCOMPARE(f->grpFigures->geometry(), QRect(18, 10, 300, 250));
     QCOMPARE(f->grpResult->geometry(), QRect(330, 10, 313, 250));
-    QCOMPARE(f->lstProblems->geometry(), QRect(18, 290, 625, 112));
-    QCOMPARE(f->mmoPreview->geometry().topLeft(), QPoint(18, 430));
+    QVERIFY(f->btnStaffTable->geometry().top() > f->grpResult->geometry().bottom());
+    QVERIFY(f->lstProblems->geometry().top() > f->btnStaffTable->geometry().bottom());
+    QCOMPARE(f->lstProblems->size(), QSize(625, 112));
 
     auto* table = new QTableWidget(5, 4);
     table->setMinimumHeight(150);
