@@ -15,6 +15,9 @@ packages=(
   # tests and benchmarks; the Free Pascal compiler stands in for the script's host, pdftotext reads exported sheets
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev
   fp-compiler fp-units-rtl poppler-utils
+  # the Debian package: its icon's bitmap sizes drawn from the SVG, and the validators its test runs on the
+  # desktop entry, the AppStream data and the package (dpkg-shlibdeps, for its Depends, is in build-essential)
+  librsvg2-bin desktop-file-utils appstream lintian
 )
 
 missing=()
