@@ -8,8 +8,7 @@ namespace platform {
 
 namespace {
 
-template <typename Function>
-void resolve(QLibrary& library, Function& function, const char* name)
+template <typename Function> void resolve(QLibrary& library, Function& function, const char* name)
 {
     function = reinterpret_cast<Function>(library.resolve(name));
     if (!function)
