@@ -53,7 +53,7 @@ template <typename Run> void reportingErrors(Run run) noexcept
 TQuandelForm::TQuandelForm(QWidget* parent) : TQuandelForm(platform::DeploymentSettings::process(), parent) {}
 
 TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget* parent)
-    : QWidget(parent), m_codePage(settings.codePage)
+    : QWidget(parent), m_codePage(settings.codePage), m_scriptFolder(settings.scriptFolder)
 {
     setObjectName(QStringLiteral("QuandelForm"));
     setWindowTitle(QStringLiteral("阶梯生成器"));
@@ -95,9 +95,10 @@ TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget
 
     MavoAppInfo1 = new TMavoAppInfo(settings, this);
 
-    staffTable = new StaffTableView(m_codePage, ScriptFile::path(), this);
+    staffTable = new StaffTableView(m_codePage, ScriptFile::path(m_scriptFolder), this);
     staffTable->setWindowFlag(Qt::Window);
-    btnStaffTable = Controls::pushButton(nullptr, "btnStaffTable", QStringLiteral("员工提成表…"), 0, 0, 120, 22);
+    btnStaffTable =
+        Controls::pushButton(nullptr, "btnStaffTable", QStringLiteral("员工提成表…"), 0, 0, 120, 22);
     m_trialPage->extraArea()->addWidget(btnStaffTable, 0, Qt::AlignRight);
     connect(btnStaffTable, &QPushButton::clicked, staffTable, &StaffTableView::present);
 
@@ -462,7 +463,7 @@ void TQuandelForm::btnSaveClick()
 bool TQuandelForm::generate()
 {
     const ScriptInputs inputs = scriptInputs();
-    const QString path = ScriptFile::path();
+    const QString path = ScriptFile::path(m_scriptFolder);
     try {
         // Errors refuse the write in writeChecked, all in one box; warnings only are the operator's call.
         const QList<ScriptChecks::Problem> problems = ScriptChecks::check(inputs, m_codePage);
@@ -496,8 +497,9 @@ void TQuandelForm::openScript()
     if (isModified() &&
         !settleChanges(QStringLiteral("规则已修改，尚未生成阶梯文件。\n打开前生成阶梯文件吗？")))
         return;
-    const QString path = platform::dialogs().openFileName(QStringLiteral("打开阶梯"), ScriptFile::path(),
-                                                          QStringLiteral("阶梯文件 (*.txt);;所有文件 (*)"));
+    const QString path =
+        platform::dialogs().openFileName(QStringLiteral("打开阶梯"), ScriptFile::path(m_scriptFolder),
+                                         QStringLiteral("阶梯文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     ScriptInputs in;

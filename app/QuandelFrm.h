@@ -174,6 +174,8 @@ private:
     void showPreview();
 
     int m_codePage;
+    QString
+        m_scriptFolder; // where 阶梯.txt lies: the deployment's ScriptFolder, empty for beside the executable
     CountRulesPage* m_countPage;
     CardRulesPage* m_cardPage;
     TrialPage* m_trialPage;

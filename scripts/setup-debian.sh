@@ -19,6 +19,9 @@ packages=(
   fp-compiler fp-units-rtl poppler-utils
   # the staff table's tests make Excel-like CSV files with Python and read exported workbooks back
   python3 python3-openpyxl
+  # the Debian package: its icon's bitmap sizes drawn from the SVG, and the validators its test runs on the
+  # desktop entry, the AppStream data and the package (dpkg-shlibdeps, for its Depends, is in build-essential)
+  librsvg2-bin desktop-file-utils appstream lintian
 )
 
 missing=()
