@@ -235,8 +235,8 @@ Value Machine::apply(const Expr& e, const Value& a)
     case K::Modulo:
         if (b.integer == 0)
             fail(e.pos, QStringLiteral("除以零"));
-        if (b.integer == -1)
-            v.integer = e.kind == K::Modulo ? 0 : integer(K::Subtract, 0, a.integer, e.pos);
+        if (b.integer == -1) // the one quotient beyond the integers: the host's division traps on it
+            v.integer = integer(K::Subtract, 0, a.integer, e.pos) * (e.kind == K::IntegerDivide);
         else
             v.integer = e.kind == K::Modulo ? a.integer % b.integer : a.integer / b.integer;
         return v;
