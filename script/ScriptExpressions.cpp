@@ -151,7 +151,7 @@ ExprPtr ScriptExpressions::toCurrency(ExprPtr e)
     incompatible(e->pos, QStringLiteral("%1不能当作 Currency").arg(typeName(e->type)));
 }
 
-ExprPtr ScriptExpressions::toType(ExprPtr e, Type want, const QString& what)
+ExprPtr ScriptExpressions::toType(ExprPtr e, Type want, const QString& what, QStringView name)
 {
     if (want == Type::Currency && isNumeric(e->type))
         return toCurrency(std::move(e));
@@ -163,7 +163,8 @@ ExprPtr ScriptExpressions::toType(ExprPtr e, Type want, const QString& what)
     }
     if (want == e->type && want != Type::Integer)
         return e;
-    incompatible(e->pos, QStringLiteral("%1应为%2，却是%3").arg(what, typeName(want), typeName(e->type)));
+    incompatible(e->pos, QStringLiteral("%1应为%2，却是%3")
+                             .arg(name.isNull() ? what : what.arg(name), typeName(want), typeName(e->type)));
 }
 
 ExprPtr ScriptExpressions::expression()
@@ -334,7 +335,7 @@ ExprPtr ScriptExpressions::identifierFactor()
     if (sameName(name.text, u"cdsMainData")) {
         m_tokens.expectSymbol(u".");
         const Token method = m_tokens.current();
-        if (method.kind != Tok::Identifier || method.text.compare(u"FieldByName", Qt::CaseInsensitive) != 0)
+        if (method.kind != Tok::Identifier || !sameName(method.text, u"FieldByName"))
             m_tokens.fail(method.pos, QStringLiteral("这里只读 cdsMainData.FieldByName(…).AsCurrency"));
         m_tokens.take();
         m_tokens.expectSymbol(u"(");
@@ -343,7 +344,7 @@ ExprPtr ScriptExpressions::identifierFactor()
         m_tokens.expectSymbol(u")");
         m_tokens.expectSymbol(u".");
         const Token as = m_tokens.current();
-        if (as.kind != Tok::Identifier || as.text.compare(u"AsCurrency", Qt::CaseInsensitive) != 0)
+        if (as.kind != Tok::Identifier || !sameName(as.text, u"AsCurrency"))
             m_tokens.fail(as.pos, QStringLiteral("这里只读 cdsMainData.FieldByName(…).AsCurrency"));
         m_tokens.take();
         return e;

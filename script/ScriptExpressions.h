@@ -32,9 +32,9 @@ public:
     ExprPtr expression();
     // A call "GetCurrency(…)" from its name on, the current token. Throws as expression().
     ExprPtr getCurrencyCall();
-    // e as a value of type want (what: the place, for the message): an integer constant in the integer
-    // range, a number as Currency. Throws as expression() when it can't be.
-    ExprPtr toType(ExprPtr e, Type want, const QString& what);
+    // e as a value of type want (what: the place, for the message, with name in its %1 when given): an
+    // integer constant in the integer range, a number as Currency. Throws as expression() when it can't be.
+    ExprPtr toType(ExprPtr e, Type want, const QString& what, QStringView name = {});
 
 private:
     ExprPtr simpleExpression();

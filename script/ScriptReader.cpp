@@ -25,4 +25,17 @@ std::optional<Script::Program> read(QStringView text, ScriptError* error)
     }
 }
 
+bool readable(QStringView text, ScriptError* error)
+{
+    Script::ScriptStatements reader(text, true, false);
+    try {
+        reader.program();
+        return true;
+    } catch (const platform::Error&) {
+        if (error)
+            *error = reader.error();
+        return false;
+    }
+}
+
 } // namespace ScriptReader

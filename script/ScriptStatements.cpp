@@ -89,7 +89,7 @@ Program ScriptStatements::program()
         p.body = head.statements;
         m_scope.hasGetCurrency = m_scope.hasSetCurrency = true;
         m_tokens.skipTo(ScriptFrame::head().size(), head.end.line);
-        mainBlock(p, false);
+        mainBlock(p);
         return p;
     }
     if (m_tokens.isKeyword(u"program")) {
@@ -118,25 +118,15 @@ Program ScriptStatements::program()
         }
     }
     m_tokens.take(); // begin
-    mainBlock(p, true);
+    mainBlock(p);
     return p;
 }
 
-void ScriptStatements::mainBlock(Program& p, bool first)
+void ScriptStatements::mainBlock(Program& p)
 {
     // The main block's statements from here on; after the head, a statement follows its last ";".
     std::vector<StmtPtr> statements;
-    if (first) {
-        statementList(statements);
-    } else {
-        statements.push_back(statement());
-        while (m_tokens.isSymbol(u";")) {
-            m_tokens.take();
-            statements.push_back(statement());
-        }
-        if (!m_tokens.isKeyword(u"end"))
-            m_tokens.expected(QStringLiteral("“;”"));
-    }
+    statementList(statements);
     for (StmtPtr& s : statements)
         p.body.push_back(std::move(s));
     m_tokens.expectKeyword(u"end");
@@ -177,10 +167,14 @@ bool ScriptStatements::setsResult(const Program& p, const Stmt& s)
 
 void ScriptStatements::statementList(std::vector<StmtPtr>& into)
 {
-    into.push_back(statement());
+    const auto add = [&](StmtPtr s) {
+        if (m_keep)
+            into.push_back(std::move(s));
+    };
+    add(statement());
     while (m_tokens.isSymbol(u";")) {
         m_tokens.take();
-        into.push_back(statement());
+        add(statement());
     }
     if (!m_tokens.isKeyword(u"end"))
         m_tokens.expected(QStringLiteral("“;”"));
@@ -231,14 +225,18 @@ StmtPtr ScriptStatements::ifChain()
             const ScriptTokens::Level level(m_tokens, m_tokens.current().pos);
             s->then_ = statement();
         }
-        *link = std::move(s);
+        if (m_keep) {
+            *link = std::move(s);
+            link = &(*link)->else_;
+        }
         if (!m_tokens.isKeyword(u"else"))
             return first;
         m_tokens.take();
-        link = &(*link)->else_;
         if (!m_tokens.isKeyword(u"if")) {
             const ScriptTokens::Level level(m_tokens, m_tokens.current().pos);
-            *link = statement();
+            StmtPtr last = statement();
+            if (m_keep)
+                *link = std::move(last);
             return first;
         }
     }
@@ -249,7 +247,6 @@ StmtPtr ScriptStatements::assignmentOrCall()
     auto s = std::make_unique<Stmt>();
     const Token name = m_tokens.current();
     s->pos = name.pos;
-    const QString lower = name.text.toString().toLower();
     const int v = m_scope.find(name.text);
     if (v >= 0) {
         m_tokens.take();
@@ -259,11 +256,11 @@ StmtPtr ScriptStatements::assignmentOrCall()
         s->kind = Stmt::Kind::Assign;
         s->variable = v;
         const Variable& var = (*m_scope.variables)[std::size_t(v)];
-        s->value = m_expressions.toType(m_expressions.expression(), var.type,
-                                        QStringLiteral("变量“%1”").arg(var.name));
+        s->value =
+            m_expressions.toType(m_expressions.expression(), var.type, QStringLiteral("变量“%1”"), var.name);
         return s;
     }
-    if (lower == u"setcurrency" && m_scope.hasSetCurrency) {
+    if (sameName(name.text, u"SetCurrency") && m_scope.hasSetCurrency) {
         m_tokens.take();
         m_tokens.expectSymbol(u"(");
         s->kind = Stmt::Kind::SetCurrency;
@@ -275,14 +272,14 @@ StmtPtr ScriptStatements::assignmentOrCall()
         m_tokens.expectSymbol(u")");
         return s;
     }
-    if (lower == u"getcurrency" && m_scope.hasGetCurrency) {
+    if (sameName(name.text, u"GetCurrency") && m_scope.hasGetCurrency) {
         s->kind = Stmt::Kind::Evaluate;
         s->value = m_expressions.getCurrencyCall();
         return s;
     }
-    if (lower == u"cdsmaindata" || lower == u"cds")
+    if (sameName(name.text, u"cdsMainData") || sameName(name.text, u"cds"))
         m_tokens.fail(name.pos, QStringLiteral("这里不读对“%1”的直接操作").arg(name.text));
-    if (lower == u"true" || lower == u"false")
+    if (sameName(name.text, u"true") || sameName(name.text, u"false"))
         m_tokens.fail(name.pos, QStringLiteral("非法的表达式：“%1”不能作为语句").arg(name.text));
     m_tokens.fail(name.pos, QStringLiteral("找不到标识符“%1”").arg(name.text));
 }

@@ -13,9 +13,10 @@ namespace Script {
 
 class ScriptStatements {
 public:
-    // useHead: take the builder's head as read once (ScriptHead) when text starts with it.
-    explicit ScriptStatements(QStringView text, bool useHead = true)
-        : m_tokens(text), m_expressions(m_tokens, m_scope), m_useHead(useHead)
+    // useHead: take the builder's head as read once (ScriptHead) when text starts with it. keep: keep
+    // the statements read; without, each is dropped once read, and the program holds declarations alone.
+    explicit ScriptStatements(QStringView text, bool useHead = true, bool keep = true)
+        : m_tokens(text), m_expressions(m_tokens, m_scope), m_useHead(useHead), m_keep(keep)
     {
     }
 
@@ -27,7 +28,7 @@ public:
 private:
     void varSection(Program& p);
     void fixedFunction();
-    void mainBlock(Program& p, bool first);
+    void mainBlock(Program& p);
     // Whether s or a statement inside it assigns VarSumDeduct or VarDeductNamedClock.
     static bool setsResult(const Program& p, const Stmt& s);
     void statementList(std::vector<StmtPtr>& into);
@@ -39,6 +40,7 @@ private:
     ScriptScope m_scope;
     ScriptExpressions m_expressions;
     const bool m_useHead;
+    const bool m_keep;
 };
 
 } // namespace Script

@@ -278,8 +278,12 @@ Token ScriptTokens::scanString()
                     ++m_at;
                     break;
                 }
-                t.value += peekChar();
-                ++m_at;
+                // The run of plain characters up to the next quote or line end, at once.
+                const qsizetype from = m_at;
+                while (m_at < m_text.size() && peekChar() != u'\'' && peekChar() != u'\r' &&
+                       peekChar() != u'\n')
+                    ++m_at;
+                t.value += m_text.mid(from, m_at - from);
             }
         } else if (peekChar() == u'#') {
             t.value += QChar(char16_t(scanCharacterCode(here())));
