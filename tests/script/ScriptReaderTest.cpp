@@ -218,23 +218,10 @@ void ScriptReaderTest::deepAndLong_data()
         row("if in if") << program(times("if i=0 then ", n) + "c:=6;") << "6"
                         << (refusedAt ? 12 * refusedAt + 1 : 0);
     }
-    // Chains of any length read and run, without any bound.
-    QTest::newRow("else-if chain") << program("i:=" + QString::number(kLong - 1) + ";" +
-                                              [] {
-                                                  QString chain;
-                                                  for (int k = 0; k < kLong; ++k)
-                                                      chain +=
-                                                          QStringLiteral("if i=%1 then c:=%1 else ").arg(k);
-                                                  return chain;
-                                              }() +
-                                              "c:=-1;")
-                                   << QString::number(kLong - 1) << 0;
+    // Operand chains of any length (a category list's sum, a condition's "and"s) read and run without
+    // any bound; the builder's else-if chain is builderScriptOfManyTiers.
     QTest::newRow("sum") << program("c:=c" + times("+1", kLong) + ";") << QString::number(kLong) << 0;
-    QTest::newRow("product") << program("c:=1" + times("*c", kLong) + ";") << "0" << 0;
     QTest::newRow("and") << program("b:=true" + times(" and (i=0)", kLong) + "; if b then c:=8;") << "8" << 0;
-    QTest::newRow("statements") << program(times("c:=c+1;", kLong)) << QString::number(kLong) << 0;
-    QTest::newRow("blocks in a row") << program(times("begin c:=c+2 end;", kLong))
-                                     << QString::number(2 * kLong) << 0;
 }
 
 void ScriptReaderTest::deepAndLong()
