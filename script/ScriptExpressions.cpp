@@ -175,7 +175,7 @@ ExprPtr ScriptExpressions::expression()
             m_tokens.current().code == codeOf(u"<") || m_tokens.current().code == codeOf(u">") ||
             m_tokens.current().code == codeOf(u"<=") || m_tokens.current().code == codeOf(u">="))) {
         const Token op = m_tokens.take();
-        l = binary(op, std::move(l), simpleExpression());
+        l = settled(binary(op, std::move(l), simpleExpression()));
     }
     if (m_tokens.isKeyword(u"in") || m_tokens.isKeyword(u"is") || m_tokens.isKeyword(u"as"))
         m_tokens.fail(m_tokens.current().pos,
@@ -190,7 +190,7 @@ ExprPtr ScriptExpressions::simpleExpression()
             (m_tokens.current().code == codeOf(u"+") || m_tokens.current().code == codeOf(u"-"))) ||
            m_tokens.isKeyword(u"or") || m_tokens.isKeyword(u"xor")) {
         const Token op = m_tokens.take();
-        l = binary(op, std::move(l), term());
+        l = settled(binary(op, std::move(l), term()));
     }
     return l;
 }
@@ -209,7 +209,7 @@ ExprPtr ScriptExpressions::term()
         if (!mul && !word)
             return l;
         const Token op = m_tokens.take();
-        l = binary(op, std::move(l), factor());
+        l = settled(binary(op, std::move(l), factor()));
     }
 }
 
@@ -268,6 +268,15 @@ ExprPtr ScriptExpressions::factor()
         break;
     }
     m_tokens.fail(t.pos, QStringLiteral("非法的表达式：应为数、字符串、变量或“(”，却是%1").arg(shown(t)));
+}
+
+ExprPtr ScriptExpressions::settled(ExprPtr e)
+{
+    // When the statements are dropped once read, what comes next needs only the type of an operand read
+    // and whether it is a constant: a chain as long as a category list then holds one node, not all.
+    if (m_keep || e->kind == Expr::Kind::Constant)
+        return e;
+    return node(Expr::Kind::Variable, e->type, e->pos);
 }
 
 ExprPtr ScriptExpressions::signedFactor()

@@ -26,7 +26,11 @@ QString typeName(Type t);
 
 class ScriptExpressions {
 public:
-    ScriptExpressions(ScriptTokens& tokens, const ScriptScope& scope) : m_tokens(tokens), m_scope(scope) {}
+    // keep: the expressions are kept; without, only what reading on needs of them.
+    ScriptExpressions(ScriptTokens& tokens, const ScriptScope& scope, bool keep = true)
+        : m_tokens(tokens), m_scope(scope), m_keep(keep)
+    {
+    }
 
     // An expression from the current token on. Throws through ScriptTokens::fail.
     ExprPtr expression();
@@ -41,6 +45,8 @@ private:
     ExprPtr term();
     ExprPtr factor();
     ExprPtr signedFactor();
+    // e, or a node of its type in its place when the expressions are not kept.
+    ExprPtr settled(ExprPtr e);
     ExprPtr notFactor();
     ExprPtr identifierFactor();
     ExprPtr binary(const Token& op, ExprPtr l, ExprPtr r);
@@ -53,6 +59,7 @@ private:
 
     ScriptTokens& m_tokens;
     const ScriptScope& m_scope;
+    const bool m_keep;
 };
 
 } // namespace Script

@@ -16,7 +16,7 @@ public:
     // useHead: take the builder's head as read once (ScriptHead) when text starts with it. keep: keep
     // the statements read; without, each is dropped once read, and the program holds declarations alone.
     explicit ScriptStatements(QStringView text, bool useHead = true, bool keep = true)
-        : m_tokens(text), m_expressions(m_tokens, m_scope), m_useHead(useHead), m_keep(keep)
+        : m_tokens(text), m_expressions(m_tokens, m_scope, keep), m_useHead(useHead), m_keep(keep)
     {
     }
 
