@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <optional>
 #include <QSysInfo>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform::CodePage {
 
@@ -18,16 +21,62 @@ const char* utf16Name()
     return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
 }
 
-// One iconv conversion descriptor, closed with its owner.
+// Descriptors that conversions have finished with, for the next conversion of the same thread: opening
+// one costs as much as converting some kilobytes, and callers convert many short texts (category names).
+class IdleDescriptors {
+public:
+    ~IdleDescriptors()
+    {
+        for (const Entry& e : m_entries)
+            iconv_close(e.cd);
+    }
+    // An idle descriptor from from to to, reset; nullopt when there is none.
+    std::optional<iconv_t> take(const char* to, const char* from)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->to == to && it->from == from) {
+                const iconv_t cd = it->cd;
+                m_entries.erase(it);
+                return cd;
+            }
+        return std::nullopt;
+    }
+    // Keeps cd for the next take(); closes it when enough are kept.
+    void give(const char* to, const char* from, iconv_t cd)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+        if (m_entries.size() >= 8) {
+            iconv_close(cd);
+            return;
+        }
+        m_entries.push_back({to, from, cd});
+    }
+
+private:
+    struct Entry {
+        std::string to, from;
+        iconv_t cd;
+    };
+    std::vector<Entry> m_entries;
+};
+
+thread_local IdleDescriptors idle;
+
+// One iconv conversion descriptor, handed back to the idle ones with its owner.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    Converter(const char* to, const char* from) : m_to(to), m_from(from)
     {
+        if (const auto cd = idle.take(to, from)) {
+            m_cd = *cd;
+            return;
+        }
+        m_cd = iconv_open(to, from);
         if (m_cd == reinterpret_cast<iconv_t>(-1))
             throw Error(
                 QStringLiteral("No conversion from %1 to %2").arg(QLatin1String(from), QLatin1String(to)));
     }
-    ~Converter() { iconv_close(m_cd); }
+    ~Converter() { idle.give(m_to.c_str(), m_from.c_str(), m_cd); }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
@@ -75,6 +124,7 @@ public:
     }
 
 private:
+    std::string m_to, m_from;
     iconv_t m_cd;
 };
 

@@ -291,9 +291,11 @@ void Checker::script(std::optional<Script::Program>* program)
         return;
     }
     ScriptError failure;
-    if (auto read = ScriptReader::read(text, &failure)) {
-        if (program)
-            *program = std::move(read);
+    if (!program) {
+        if (ScriptReader::readable(text, &failure))
+            return;
+    } else if (auto read = ScriptReader::read(text, &failure)) {
+        *program = std::move(read);
         return;
     }
     // The entry whose statement holds the failing place, or the last one before it.

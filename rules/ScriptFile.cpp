@@ -74,9 +74,26 @@ QByteArray encode(const QString& text, int codePage)
 
 QString decode(const QByteArray& bytes, int codePage)
 {
-    if (bytes.startsWith(platform::CodePage::utf8Mark))
-        return platform::CodePage::decode(QByteArrayView(bytes).sliced(3), platform::CodePage::utf8);
-    return platform::CodePage::decode(bytes, codePage);
+    const bool marked = bytes.startsWith(platform::CodePage::utf8Mark);
+    const QByteArrayView body = marked ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    const int page = marked ? platform::CodePage::utf8 : codePage;
+    const QByteArray charset = platform::CodePage::charsetName(page);
+    if (auto text = platform::CodePage::decodeStrict(body, charset.constData()))
+        return *std::move(text);
+    // The line that holds the fault: no multi-byte character of these code pages holds a line feed.
+    int line = 1;
+    for (qsizetype start = 0;; ++line) {
+        const qsizetype end = body.indexOf('\n', start);
+        const qsizetype next = end < 0 ? body.size() : end + 1;
+        if (!platform::CodePage::decodeStrict(body.sliced(start, next - start), charset.constData()) ||
+            next >= body.size())
+            break;
+        start = next;
+    }
+    throw platform::Error(
+        QStringLiteral("这不是阶梯生成器写出的脚本，没有读入：第%1行有代码页 %2 中无效的字节")
+            .arg(line)
+            .arg(page));
 }
 
 void write(const QString& path, const QString& text, int codePage)

@@ -28,7 +28,8 @@ void write(const QString& path, const QString& text,
 // write, or for a rule line that doesn't split into its three segments.
 void write(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage);
 // The text of a script file's bytes: UTF-8 when they start with EF BB BF (the mark dropped), else
-// codePage. Throws platform::Error for a code page the system can't convert.
+// codePage. Nothing is guessed: throws platform::Error naming the line of a byte sequence invalid in that
+// code page (the file is then none the builder wrote), or for a code page the system can't convert.
 QString decode(const QByteArray& bytes, int codePage);
 
 // What "生成阶梯" does: checks in, generates the script and replaces the file at path with it in

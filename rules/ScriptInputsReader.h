@@ -14,7 +14,8 @@ namespace ScriptInputsReader {
 // platform::Error naming the first line that differs from what the builder writes.
 ScriptInputs fromText(const QString& text);
 // The same from a script file's bytes in codePage, with or without the UTF-8 byte-order mark. Throws as
-// fromText, or platform::Error for a code page the system can't convert.
+// fromText, or platform::Error naming the line of bytes invalid in that code page (never read as "?"), or
+// for a code page the system can't convert.
 ScriptInputs fromBytes(const QByteArray& bytes, int codePage);
 // The same from the file at path. Throws as fromBytes, or platform::Error naming path when it can't be
 // read.

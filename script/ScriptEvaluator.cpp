@@ -8,6 +8,24 @@ using namespace Script;
 
 namespace {
 
+// Whether an expression of kind takes a left operand that may be another such operation.
+bool hasLeftOperand(Expr::Kind kind)
+{
+    using K = Expr::Kind;
+    switch (kind) {
+    case K::Constant:
+    case K::Variable:
+    case K::Field:
+    case K::GetCurrency:
+    case K::IntegerToCurrency:
+    case K::Negate:
+    case K::Not:
+        return false;
+    default:
+        return true;
+    }
+}
+
 const QString kNumber = QStringLiteral("数值");
 const QString kText = QStringLiteral("文字");
 
@@ -39,6 +57,10 @@ private:
     void execute(const Stmt& s);
     void executeChain(const Stmt& first, TierChoice& choice);
     Value evaluate(const Expr& e);
+    // The value of binary operation e (or a Currency times an integer) whose left operand gave a.
+    Value apply(const Expr& e, const Value& a);
+    // a op b, or an error at the line of at when the result leaves the 64-bit integers.
+    std::int64_t integer(Expr::Kind op, std::int64_t a, std::int64_t b, Position at) const;
     Extended checked(const Extended& v, Position at) const;
     // The count that storing scaled gives; an error beyond the Currency range.
     Currency store(const Extended& scaled, Position at) const;
@@ -46,7 +68,8 @@ private:
     const Program& m_program;
     const QHash<QString, Currency>& m_figures;
     QHash<QString, HostRecord> m_host;
-    std::vector<Value> m_vars; // globals start as zero and empty
+    std::vector<Value> m_vars;        // globals start as zero and empty
+    std::vector<const Expr*> m_spine; // the left operands still open, of every evaluate() under way
 };
 
 Extended Machine::checked(const Extended& v, Position at) const
@@ -115,8 +138,10 @@ Value Machine::evaluate(const Expr& e)
         return v;
     case K::Negate: {
         const Value a = evaluate(*e.left);
-        v.number = -a.number;
-        v.integer = -a.integer;
+        if (e.type == Type::Integer)
+            v.integer = integer(K::Subtract, 0, a.integer, e.pos);
+        else
+            v.number = -a.number;
         return v;
     }
     case K::Not: {
@@ -125,31 +150,60 @@ Value Machine::evaluate(const Expr& e)
         v.integer = ~a.integer;
         return v;
     }
-    case K::And:
-    case K::Or: {
-        const Value a = evaluate(*e.left);
-        if (e.type == Type::Boolean) {
-            // Short-circuit, as the compiler's default evaluation.
-            if (a.boolean == (e.kind == K::Or))
-                return a;
-            return evaluate(*e.right);
-        }
-        const Value b = evaluate(*e.right);
-        v.integer = e.kind == K::And ? a.integer & b.integer : a.integer | b.integer;
-        return v;
-    }
     default:
         break;
     }
 
-    const Value a = evaluate(*e.left);
+    // A binary operation: its left operands, often a chain as long as a list of categories, are followed
+    // down in a loop and applied on the way back up, so that no chain costs stack.
+    const std::size_t base = m_spine.size();
+    const Expr* x = &e;
+    for (; hasLeftOperand(x->kind); x = x->left.get())
+        m_spine.push_back(x);
+    v = evaluate(*x);
+    while (m_spine.size() > base) {
+        const Expr* op = m_spine.back();
+        m_spine.pop_back();
+        v = apply(*op, v);
+    }
+    return v;
+}
+
+std::int64_t Machine::integer(Expr::Kind op, std::int64_t a, std::int64_t b, Position at) const
+{
+    std::int64_t r = 0;
+    const bool overflow = op == Expr::Kind::Add        ? __builtin_add_overflow(a, b, &r)
+                          : op == Expr::Kind::Subtract ? __builtin_sub_overflow(a, b, &r)
+                                                       : __builtin_mul_overflow(a, b, &r);
+    if (overflow)
+        fail(at, QStringLiteral("整数运算溢出"));
+    return r;
+}
+
+Value Machine::apply(const Expr& e, const Value& a)
+{
+    using K = Expr::Kind;
+    static const Extended scale = Extended::fromInt64(Currency::kScale);
+    Value v;
     if (e.kind == K::MultiplyByInteger) {
         v.number = checked(a.number * Extended::fromInt64(e.integer), e.pos);
         return v;
     }
+    if ((e.kind == K::And || e.kind == K::Or) && e.type == Type::Boolean) {
+        // Short-circuit, as the compiler's default evaluation.
+        if (a.boolean == (e.kind == K::Or))
+            return a;
+        return evaluate(*e.right);
+    }
     const Value b = evaluate(*e.right);
     const Type operand = e.left->type;
     switch (e.kind) {
+    case K::And:
+        v.integer = a.integer & b.integer;
+        return v;
+    case K::Or:
+        v.integer = a.integer | b.integer;
+        return v;
     case K::Xor:
         v.boolean = a.boolean != b.boolean;
         v.integer = a.integer ^ b.integer;
@@ -158,19 +212,19 @@ Value Machine::evaluate(const Expr& e)
         if (e.type == Type::String)
             v.text = a.text + b.text;
         else if (e.type == Type::Integer)
-            v.integer = std::int64_t(std::uint64_t(a.integer) + std::uint64_t(b.integer));
+            v.integer = integer(K::Add, a.integer, b.integer, e.pos);
         else
             v.number = checked(a.number + b.number, e.pos);
         return v;
     case K::Subtract:
         if (e.type == Type::Integer)
-            v.integer = std::int64_t(std::uint64_t(a.integer) - std::uint64_t(b.integer));
+            v.integer = integer(K::Subtract, a.integer, b.integer, e.pos);
         else
             v.number = checked(a.number - b.number, e.pos);
         return v;
     case K::Multiply:
         if (e.type == Type::Integer)
-            v.integer = std::int64_t(std::uint64_t(a.integer) * std::uint64_t(b.integer));
+            v.integer = integer(K::Multiply, a.integer, b.integer, e.pos);
         else
             v.number = checked(checked(a.number * b.number, e.pos) / scale, e.pos);
         return v;
@@ -181,8 +235,8 @@ Value Machine::evaluate(const Expr& e)
     case K::Modulo:
         if (b.integer == 0)
             fail(e.pos, QStringLiteral("除以零"));
-        if (b.integer == -1)
-            v.integer = e.kind == K::Modulo ? 0 : std::int64_t(0 - std::uint64_t(a.integer));
+        if (b.integer == -1) // the one quotient beyond the integers: the host's division traps on it
+            v.integer = integer(K::Subtract, 0, a.integer, e.pos) * (e.kind == K::IntegerDivide);
         else
             v.integer = e.kind == K::Modulo ? a.integer % b.integer : a.integer / b.integer;
         return v;
@@ -247,12 +301,11 @@ void Machine::execute(const Stmt& s)
         }
         return;
     }
-    case Stmt::Kind::If:
-        if (evaluate(*s.value).boolean)
-            execute(*s.then_);
-        else if (s.else_)
-            execute(*s.else_);
+    case Stmt::Kind::If: {
+        TierChoice ignored;
+        executeChain(s, ignored);
         return;
+    }
     case Stmt::Kind::Block:
         for (const StmtPtr& b : s.body)
             execute(*b);

@@ -27,6 +27,12 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 struct Expr {
+    Expr() = default;
+    // Frees a chain "a + b + c + …" (each operation the left operand of the next) without recursion.
+    ~Expr();
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
+
     enum class Kind : std::uint8_t {
         Constant,          // of any type; a Currency constant holds its count of 1/10000 in real
         Variable,          // variable: a declared variable
@@ -74,6 +80,12 @@ struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
 
 struct Stmt {
+    Stmt() = default;
+    // Frees an else-if chain without recursion.
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
     enum class Kind : std::uint8_t {
         Empty,
         Assign,      // variable := value

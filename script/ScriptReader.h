@@ -26,5 +26,7 @@ namespace ScriptReader {
 
 // The program of text; nullopt, with error set when given, at the first place the compiler would stop.
 std::optional<Script::Program> read(QStringView text, ScriptError* error = nullptr);
+// Whether read() would read text, with error set as read() sets it; faster, and keeps no statement.
+bool readable(QStringView text, ScriptError* error = nullptr);
 
 } // namespace ScriptReader

@@ -132,6 +132,37 @@ void generateAndWrite(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// One press of the button as it is: the checks, which read the whole script, then generating, encoding
+// and writing. Compared with the baseline as generateAndWrite is.
+void writeChecked(benchmark::State& state)
+{
+    const ScriptInputs in = inputs(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("阶梯.txt"));
+    const QString basePath = dir.filePath(QStringLiteral("baseline.txt"));
+    const QString text = ScriptGenerator().Generate(in);
+    ScriptGenerator g;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration checked{}, writing{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = Clock::now();
+        ScriptFile::write(basePath, text, kCodePage);
+        writing += Clock::now() - t;
+        state.ResumeTiming();
+        t = Clock::now();
+        benchmark::DoNotOptimize(ScriptFile::writeChecked(g, in, path, kCodePage));
+        checked += Clock::now() - t;
+    }
+    const double bytes = double(QFileInfo(path).size());
+    state.counters["bytes"] = bytes;
+    state.counters["vs_baseline"] = double(checked.count()) / double(writing.count());
+    state.counters["per_line"] = perLine(state);
+    state.counters["peak_per_byte"] =
+        peakRise([&] { benchmark::DoNotOptimize(ScriptFile::writeChecked(g, in, path, kCodePage)); }) / bytes;
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(generate)
@@ -144,6 +175,12 @@ BENCHMARK(generatePieces)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 BENCHMARK(baseline)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(generateAndWrite)
     ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(writeChecked)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -1,8 +1,8 @@
 #include "rules/ScriptInputsReader.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptGenerator.h"
-#include "tests/support/WorkedExample.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/WorkedExample.h"
 
 #include <QFile>
 #include <QTest>
@@ -40,6 +40,8 @@ private slots:
     void foreignScripts_data();
     void foreignScripts();
     void missingFile();
+    void invalidBytes_data();
+    void invalidBytes();
 };
 
 void ScriptInputsReaderTest::workedExample()
@@ -185,6 +187,43 @@ void ScriptInputsReaderTest::missingFile()
         [] { ScriptInputsReader::fromFile(QStringLiteral("/nonexistent/阶梯.txt"), 936); });
     QVERIFY(error);
     QVERIFY2(error->contains(QStringLiteral("/nonexistent/阶梯.txt")), qPrintable(*error));
+}
+
+void ScriptInputsReaderTest::invalidBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<int>("line");
+
+    // Each refused with its line: "?" in place of the bytes would read as another category, and 生成阶梯
+    // would then write a file other than the one opened.
+    const QByteArray gbk = dataFile("worked-example.gbk.txt");
+    const auto lineOf = [](const QByteArray& bytes, qsizetype at) {
+        return int(bytes.left(at).count('\n')) + 1;
+    };
+    const QByteArray foot = QByteArray("\xD7\xE3"); // 足 in code page 936
+    QByteArray replaced = gbk;
+    replaced.replace(foot, QByteArray("\xFF\x41"));
+    QTest::newRow("足 replaced by FF 41") << replaced << 936 << lineOf(gbk, gbk.indexOf(foot));
+    QTest::newRow("a lead byte cut off at the end") << gbk + "\x81" << 936 << lineOf(gbk, gbk.size()) + 0;
+    QByteArray utf8 = generated(kWorkedExample, 65001);
+    const QByteArray foot8 = QStringLiteral("足").toUtf8();
+    const int footLine8 = lineOf(utf8, utf8.indexOf(foot8));
+    QTest::newRow("FF in UTF-8") << QByteArray(utf8).replace(foot8, "\xFF\x41\x41") << 65001 << footLine8;
+    QTest::newRow("overlong UTF-8") << QByteArray(utf8).replace(foot8, "\xC0\xAF\x41") << 65001 << footLine8;
+    QTest::newRow("UTF-8 by its mark in a 936 deployment")
+        << QByteArray(utf8).replace(foot8, "\xED\xA0\x80") << 936 << footLine8;
+}
+
+void ScriptInputsReaderTest::invalidBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, codePage);
+    QFETCH(int, line);
+    const auto error = testsupport::errorOf([&] { ScriptInputsReader::fromBytes(bytes, codePage); });
+    QVERIFY(error);
+    QVERIFY2(error->contains(QStringLiteral("第%1行有代码页").arg(line)), qPrintable(*error));
+    QVERIFY2(error->contains(QStringLiteral("无效的字节")), qPrintable(*error));
 }
 
 QTEST_APPLESS_MAIN(ScriptInputsReaderTest)

@@ -223,6 +223,7 @@ void FreePascalCrossCheckTest::crossCheck_data()
         "{ a } (* b *) ;; begin end; if (VarClock > 1) xor (VarClock < 1) then else VarSumDeduct := 4;",
         "VarSex := 'a''b'; if VarSex = 'a''b' then VarSumDeduct := 7 div 2 + 7 mod 3;",
         "if (VarClock > 1) = False then VarSumDeduct := 1;\r\nEnd.\r\n≥ not read",
+        "VarSex := #65#$41#&101#%1000001'b'; if VarSex = 'AAAAb' then VarSumDeduct := 3;",
         // Refused.
         "if VarClock >= 10 and VarClock < 20 then VarSumDeduct := 1;",
         "if VarClock > 1 then VarSumDeduct := 1; else VarSumDeduct := 2;",
@@ -234,6 +235,9 @@ void FreePascalCrossCheckTest::crossCheck_data()
         "VarSumDeduct := VarClock * (922337203685478);",
         "VarSumDeduct := 1",
         "VarSex := 'abc;",
+        "VarSex := #4294967296;",
+        "VarSex := #$110000;",
+        "VarSex := #;",
     };
     for (int i = 0; i < bodies.size(); ++i)
         QTest::addRow("hand-written %d", i) << handWritten(bodies[i]) << true;

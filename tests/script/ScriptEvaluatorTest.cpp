@@ -1,9 +1,9 @@
 #include "script/ScriptEvaluator.h"
+#include "platform/Error.h"
 #include "rules/ScriptGenerator.h"
 #include "script/ScriptReader.h"
-#include "platform/Error.h"
-#include "tests/support/WorkedExample.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/WorkedExample.h"
 
 #include <QTest>
 
@@ -62,6 +62,7 @@ private slots:
     void roundingOnlyWhenStored();
     void faults_data();
     void faults();
+    void integersAtTheirEdges();
 };
 
 void ScriptEvaluatorTest::workedExample_data()
@@ -180,6 +181,21 @@ void ScriptEvaluatorTest::faults_data()
         << handWritten("VarClock := cdsMainData.FieldByName('推拿|次数').AsCurrency;\r\nVarSumDeduct := 100 "
                        "/ VarClock;")
         << "第77行：除以零";
+    // Integer arithmetic beyond 64 bits, which the host's compiled code wraps or traps on.
+    const auto integers = [](const char* statements) {
+        return QStringLiteral("var i,j:integer;\r\nbegin\r\nj:=i-1;\r\n") + QString::fromLatin1(statements) +
+               QStringLiteral("\r\nend.");
+    };
+    QTest::newRow("negating the smallest integer")
+        << QStringLiteral("var i:integer;begin i:=-(i-$7FFFFFFFFFFFFFFF-1)end.") << "第1行：整数运算溢出";
+    QTest::newRow("integer sum") << integers("i:=$7FFFFFFFFFFFFFFF+(i+1);") << "第4行：整数运算溢出";
+    QTest::newRow("integer difference") << integers("i:=(j-$7FFFFFFFFFFFFFFF)-1;") << "第4行：整数运算溢出";
+    QTest::newRow("integer product") << integers("i:=(i+$100000000)*$80000000;") << "第4行：整数运算溢出";
+    QTest::newRow("smallest div -1") << integers("i:=(i-$7FFFFFFFFFFFFFFF-1) div j;")
+                                     << "第4行：整数运算溢出";
+    QTest::newRow("smallest mod -1") << integers("i:=(i-$7FFFFFFFFFFFFFFF-1) mod j;")
+                                     << "第4行：整数运算溢出";
+    QTest::newRow("integer division by zero") << integers("i:=1 div i;") << "第4行：除以零";
 }
 
 void ScriptEvaluatorTest::faults()
@@ -192,6 +208,18 @@ void ScriptEvaluatorTest::faults()
     });
     QVERIFY(error);
     QVERIFY2(error->startsWith(message), qPrintable(*error));
+}
+
+void ScriptEvaluatorTest::integersAtTheirEdges()
+{
+    // Next to the faults: the largest results that still fit, and mod -1 of any other value.
+    const Script::Program p = programOf(QStringLiteral(
+        "var i,j:integer; c:Currency;\r\nbegin\r\nj:=i-1;\r\n"
+        "if ((i-$7FFFFFFFFFFFFFFF) div j = $7FFFFFFFFFFFFFFF) and ((i-$7FFFFFFFFFFFFFFF-1) div 2 * 2 = "
+        "i-$7FFFFFFFFFFFFFFF-1) and (-(i-$7FFFFFFFFFFFFFFF) = $7FFFFFFFFFFFFFFF) and ((i-$7FFFFFFFFFFFFFFF) "
+        "mod j "
+        "= 0) then c:=1;\r\nend."));
+    QCOMPARE(ScriptEvaluator::run(p, {}).variables.value(QStringLiteral("c")), *Currency::fromUnits(1));
 }
 
 QTEST_APPLESS_MAIN(ScriptEvaluatorTest)

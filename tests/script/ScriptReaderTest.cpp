@@ -1,5 +1,6 @@
 #include "script/ScriptReader.h"
 #include "rules/ScriptGenerator.h"
+#include "script/ScriptEvaluator.h"
 #include "tests/support/WorkedExample.h"
 
 #include <QTest>
@@ -27,6 +28,22 @@ QString handWritten(const QString& body)
     return ScriptGenerator::HeadText() + body + QStringLiteral("\r\n") + ScriptGenerator::FootText();
 }
 
+// A program of its own (no head) with a boolean b, an integer i and a Currency c.
+QString program(const QString& statements)
+{
+    return QStringLiteral("var b:boolean; i:integer; c:Currency;\nbegin\n") + statements +
+           QStringLiteral("\nend.");
+}
+
+// text n times.
+QString times(const QString& text, int n)
+{
+    return text.repeated(n);
+}
+
+constexpr int kLong = 100000; // far beyond any tier or category list an operator enters
+constexpr int kBound = 1000;  // the deepest nesting read: far beyond the handful the builder writes
+
 } // namespace
 
 // What the reader refuses, where, and why; what it reads.
@@ -38,6 +55,9 @@ private slots:
     void accepted_data();
     void accepted();
     void chainsThatSetResults();
+    void deepAndLong_data();
+    void deepAndLong();
+    void builderScriptOfManyTiers();
 };
 
 void ScriptReaderTest::refusals_data()
@@ -95,6 +115,14 @@ void ScriptReaderTest::refusals_data()
         << handWritten("VarSex := 'abc;") << 76 << 11 << "字符串超出行尾";
     QTest::newRow("comment without end")
         << handWritten("{ a note\r\nVarSumDeduct := 1;") << 76 << 1 << "注释“{”没有结束";
+    // Character constants: beyond #$10FFFF, or without digits, the compiler refuses them; of the rest, a
+    // script in the ANSI code page holds ASCII alone.
+    for (const char* code : {"#4294967296", "#99999999999999999999", "#1114112", "#$110000", "#", "#$"})
+        QTest::addRow("character %s", code) << handWritten("VarSex := " + QLatin1String(code) + ";") << 76
+                                            << 11 << "非法的字符常量“" + QLatin1String(code) + "”";
+    for (const char* code : {"#128", "#65535", "#65536", "#$FFFF", "#$10FFFF", "#&200"})
+        QTest::addRow("character %s", code) << handWritten("VarSex := 'a'" + QLatin1String(code) + ";") << 76
+                                            << 14 << "这里只读 #0 到 #127 的字符常量";
     QTest::newRow("no End.") << ScriptGenerator::HeadText() << 76 << 1 << "应为“end”，却是文件结尾";
     QTest::newRow("an illegal character right after End.")
         << handWritten("") + QStringLiteral("≥") << 81 << 1 << "非法字符“≥”";
@@ -135,6 +163,8 @@ void ScriptReaderTest::accepted_data()
                        "begin if VarClock > 2 then VarSumDeduct := VarClock / 3 * 7 - -1 else ; end;");
     QTest::newRow("number forms") << handWritten(
         "VarSumDeduct := 5. + 5.e1 + 1e3 + $10 + &7 + 0.05 * (5 / 100);");
+    QTest::newRow("character constants in every base")
+        << handWritten("VarSex := #65#$41#&101#%1000001#0065#127'b'#$7f;");
     QTest::newRow("only one token after End. is scanned")
         << handWritten("") + QStringLiteral("note ≥ anything");
 }
@@ -162,6 +192,70 @@ void ScriptReaderTest::chainsThatSetResults()
     QCOMPARE(p->chains.size(), std::size_t(2));
     QCOMPARE(p->chains[0].tiers, 3);
     QCOMPARE(p->chains[1].tiers, 1);
+}
+
+void ScriptReaderTest::deepAndLong_data()
+{
+    // Read and run, with c as it comes out; or refused, at line 3 and this column.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("c");
+    QTest::addColumn<int>("column");
+
+    // Nesting up to the bound reads and runs; one level more is refused where that level opens, and so
+    // is nesting that no stack would hold.
+    for (const int n : {kBound, kBound + 1, kLong}) {
+        const int refusedAt = n > kBound ? kBound + 1 : 0; // the level that is one too deep
+        const auto row = [&](const char* form) -> QTestData& { return QTest::addRow("%s %d", form, n); };
+        row("parentheses") << program("c:=" + times("(", n) + "7" + times(")", n) + ";") << "7"
+                           << (refusedAt ? 3 + refusedAt : 0);
+        row("not") << program("b:=" + times("not ", n) + "b; if b then c:=1 else c:=2;")
+                   << (n % 2 ? "1" : "2") << (refusedAt ? 3 + 4 * (refusedAt - 1) + 1 : 0);
+        row("minus") << program("i:=i+3; c:=" + times("-", n) + "i;") << (n % 2 ? "-3" : "3")
+                     << (refusedAt ? 11 + refusedAt : 0);
+        row("plus") << program("c:=" + times("+", n) + "4;") << "4" << (refusedAt ? 3 + refusedAt : 0);
+        row("begin") << program(times("begin ", n) + "c:=5" + times(" end", n) + ";") << "5"
+                     << (refusedAt ? 6 * (refusedAt - 1) + 1 : 0);
+        row("if in if") << program(times("if i=0 then ", n) + "c:=6;") << "6"
+                        << (refusedAt ? 12 * refusedAt + 1 : 0);
+    }
+    // Operand chains of any length (a category list's sum, a condition's "and"s) read and run without
+    // any bound; the builder's else-if chain is builderScriptOfManyTiers.
+    QTest::newRow("sum") << program("c:=c" + times("+1", kLong) + ";") << QString::number(kLong) << 0;
+    QTest::newRow("and") << program("b:=true" + times(" and (i=0)", kLong) + "; if b then c:=8;") << "8" << 0;
+}
+
+void ScriptReaderTest::deepAndLong()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, c);
+    QFETCH(int, column);
+    ScriptError error;
+    const auto p = ScriptReader::read(script, &error);
+    if (column) {
+        QVERIFY(!p);
+        QCOMPARE(error.text(), QStringLiteral("第3行第%1列：嵌套太深").arg(column));
+        return;
+    }
+    QVERIFY2(p, qPrintable(error.text()));
+    const Evaluation e = ScriptEvaluator::run(*p, {});
+    QCOMPARE(e.variables.value(QStringLiteral("c")).toString(), c);
+}
+
+void ScriptReaderTest::builderScriptOfManyTiers()
+{
+    // The builder's own script at the length that once overflowed the stack, and beyond.
+    ScriptInputs in{"总钟", "总钟", {"足疗"}, {"足疗"}, {}, {}, false};
+    for (int k = 0; k < kLong; ++k)
+        in.rules << QStringLiteral("(总钟>=%1)and(总钟<%2)\\总钟\\1").arg(k).arg(k + 1);
+    ScriptGenerator g;
+    ScriptError error;
+    const auto p = ScriptReader::read(g.Generate(in), &error);
+    QVERIFY2(p, qPrintable(error.text()));
+    QCOMPARE(p->chains.at(0).tiers, kLong);
+    const Evaluation e =
+        ScriptEvaluator::run(*p, {{QStringLiteral("足疗|次数"), *Currency::fromUnits(kLong - 1)}});
+    QCOMPARE(e.chains.at(0).applied, kLong - 1);
+    QCOMPARE(e.sumDeduct, *Currency::fromUnits(kLong - 1));
 }
 
 QTEST_APPLESS_MAIN(ScriptReaderTest)

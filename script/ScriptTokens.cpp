@@ -1,0 +1,476 @@
+#include "script/ScriptTokens.h"
+
+#include "platform/Error.h"
+
+#include <array>
+#include <QList>
+#include <string_view>
+#include <vector>
+
+namespace Script {
+
+namespace {
+
+// The reserved words of the compiler's Delphi mode: none of them names a variable. Every keyword the
+// reader knows is one of them.
+constexpr std::u16string_view kReserved[] = {
+    u"and",
+    u"array",
+    u"as",
+    u"asm",
+    u"begin",
+    u"case",
+    u"class",
+    u"const",
+    u"constructor",
+    u"destructor",
+    u"dispinterface",
+    u"div",
+    u"do",
+    u"downto",
+    u"else",
+    u"end",
+    u"except",
+    u"exports",
+    u"file",
+    u"finalization",
+    u"finally",
+    u"for",
+    u"function",
+    u"goto",
+    u"if",
+    u"implementation",
+    u"in",
+    u"inherited",
+    u"initialization",
+    u"inline",
+    u"interface",
+    u"is",
+    u"label",
+    u"library",
+    u"mod",
+    u"nil",
+    u"not",
+    u"object",
+    u"of",
+    u"on",
+    u"operator",
+    u"or",
+    u"packed",
+    u"procedure",
+    u"program",
+    u"property",
+    u"raise",
+    u"record",
+    u"repeat",
+    u"resourcestring",
+    u"set",
+    u"shl",
+    u"shr",
+    u"string",
+    u"then",
+    u"threadvar",
+    u"to",
+    u"try",
+    u"type",
+    u"unit",
+    u"until",
+    u"uses",
+    u"var",
+    u"while",
+    u"with",
+    u"xor",
+};
+
+// The reserved word that name spells in any case, in lower case; empty when it is none.
+QStringView reserved(QStringView name)
+{
+    // By first letter: a name is compared with a handful of words at most.
+    static const std::array<std::vector<std::u16string_view>, 26> byLetter = [] {
+        std::array<std::vector<std::u16string_view>, 26> table;
+        for (std::u16string_view w : kReserved)
+            table[std::size_t(w[0] - u'a')].push_back(w);
+        return table;
+    }();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    const char16_t first = lower(name.isEmpty() ? u' ' : name[0].unicode());
+    if (first < u'a' || first > u'z')
+        return {};
+    for (std::u16string_view w : byLetter[std::size_t(first - u'a')]) {
+        if (qsizetype(w.size()) != name.size())
+            continue;
+        qsizetype i = 1;
+        while (i < name.size() && lower(name[i].unicode()) == w[std::size_t(i)])
+            ++i;
+        if (i == name.size())
+            return QStringView(w.data(), qsizetype(w.size()));
+    }
+    return {};
+}
+
+bool isLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+std::uint64_t codeOf(QStringView s)
+{
+    std::uint64_t code = 0;
+    for (qsizetype i = 0; i < s.size() && i < 4; ++i)
+        code |= std::uint64_t(s[i].unicode()) << (16 * i);
+    return code ^ (std::uint64_t(s.size()) << 58);
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char16_t lx = x | 0x20, ly = y | 0x20; // names are ASCII
+        if (lx != ly || lx < u'a' || lx > u'z')
+            return false;
+    }
+    return true;
+}
+
+// How a token shows in a message.
+QString shown(const Token& t)
+{
+    switch (t.kind) {
+    case Tok::End:
+        return QStringLiteral("文件结尾");
+    case Tok::String:
+        return u'\'' + t.value + u'\'';
+    default:
+        return u'“' + t.text.toString() + u'”';
+    }
+}
+
+ScriptTokens::Level::Level(ScriptTokens& tokens, Position at) : m_tokens(tokens)
+{
+    if (++m_tokens.m_depth > kMaxNesting) {
+        --m_tokens.m_depth;
+        m_tokens.fail(at, QStringLiteral("嵌套太深"));
+    }
+}
+
+[[noreturn]] void ScriptTokens::fail(Position at, const QString& message)
+{
+    m_error = {at.line, at.column, message};
+    throw platform::Error(m_error.text());
+}
+
+void ScriptTokens::skipTo(qsizetype at, int line)
+{
+    m_at = m_lineStart = at;
+    m_line = line;
+    m_scanned = false;
+}
+
+void ScriptTokens::advanceChar()
+{
+    const QChar c = m_text[m_at++];
+    if (c == u'\n' || (c == u'\r' && peekChar() != u'\n')) {
+        ++m_line;
+        m_lineStart = m_at;
+    }
+}
+
+void ScriptTokens::skipBlanksAndComments()
+{
+    while (m_at < m_text.size()) {
+        const QChar c = peekChar();
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f') {
+            advanceChar();
+        } else if (c == u'/' && peekChar(1) == u'/') {
+            while (m_at < m_text.size() && peekChar() != u'\r' && peekChar() != u'\n')
+                ++m_at;
+        } else if (c == u'{') {
+            const Position start = here();
+            if (peekChar(1) == u'$')
+                fail(start, QStringLiteral("这里不读编译指令“{$…}”"));
+            while (m_at < m_text.size() && peekChar() != u'}')
+                advanceChar();
+            if (m_at >= m_text.size())
+                fail(start, QStringLiteral("注释“{”没有结束"));
+            advanceChar();
+        } else if (c == u'(' && peekChar(1) == u'*') {
+            const Position start = here();
+            advanceChar();
+            advanceChar();
+            while (m_at < m_text.size() && !(peekChar() == u'*' && peekChar(1) == u')'))
+                advanceChar();
+            if (m_at >= m_text.size())
+                fail(start, QStringLiteral("注释“(*”没有结束"));
+            advanceChar();
+            advanceChar();
+        } else {
+            return;
+        }
+    }
+}
+
+Token ScriptTokens::scanNumber()
+{
+    Token t;
+    t.pos = here();
+    const qsizetype start = m_at;
+    bool real = false;
+    while (isDigit(peekChar()))
+        ++m_at;
+    // "5." is a number, but "5.." and "5.)" are 5 followed by ".." and "]".
+    if (peekChar() == u'.' && peekChar(1) != u'.' && peekChar(1) != u')') {
+        real = true;
+        ++m_at;
+        while (isDigit(peekChar()))
+            ++m_at;
+    }
+    if (peekChar() == u'e' || peekChar() == u'E') {
+        real = true;
+        ++m_at;
+        if (peekChar() == u'+' || peekChar() == u'-')
+            ++m_at;
+        if (!isDigit(peekChar()))
+            fail(here(), QStringLiteral("数字“%1”的指数缺少数字").arg(m_text.mid(start, m_at - start)));
+        while (isDigit(peekChar()))
+            ++m_at;
+    }
+    t.text = m_text.mid(start, m_at - start);
+    if (real) {
+        t.kind = Tok::Real;
+        return t;
+    }
+    t.kind = Tok::Integer;
+    bool ok = false;
+    t.integer = t.text.toLongLong(&ok);
+    t.tooLarge = !ok;
+    return t;
+}
+
+Token ScriptTokens::scanString()
+{
+    Token t;
+    t.kind = Tok::String;
+    t.pos = here();
+    while (true) {
+        if (peekChar() == u'\'') {
+            const Position start = here();
+            ++m_at;
+            while (true) {
+                if (m_at >= m_text.size() || peekChar() == u'\r' || peekChar() == u'\n')
+                    fail(start, QStringLiteral("字符串超出行尾：缺少结束的单引号"));
+                if (peekChar() == u'\'') {
+                    if (peekChar(1) == u'\'') {
+                        t.value += u'\'';
+                        m_at += 2;
+                        continue;
+                    }
+                    ++m_at;
+                    break;
+                }
+                // The run of plain characters up to the next quote or line end, at once.
+                const qsizetype from = m_at;
+                while (m_at < m_text.size() && peekChar() != u'\'' && peekChar() != u'\r' &&
+                       peekChar() != u'\n')
+                    ++m_at;
+                t.value += m_text.mid(from, m_at - from);
+            }
+        } else if (peekChar() == u'#') {
+            t.value += QChar(char16_t(scanCharacterCode(here())));
+        } else {
+            return t;
+        }
+    }
+}
+
+// "#65", "#$41", "#&101" or "#%1000001": the compiler takes up to #$10FFFF and refuses more ("Illegal
+// char constant"); of those the reader reads ASCII alone.
+char32_t ScriptTokens::scanCharacterCode(Position start)
+{
+    const qsizetype begin = m_at;
+    ++m_at; // #
+    int base = 10;
+    if (peekChar() == u'$' || peekChar() == u'&' || peekChar() == u'%') {
+        base = peekChar() == u'$' ? 16 : peekChar() == u'&' ? 8 : 2;
+        ++m_at;
+    }
+    const qsizetype from = m_at;
+    char32_t code = 0;
+    bool beyond = false;
+    while (m_at < m_text.size()) {
+        const char16_t c = peekChar().unicode();
+        const char16_t lower = c | 0x20;
+        const int d = c >= u'0' && c <= u'9'           ? c - u'0'
+                      : lower >= u'a' && lower <= u'f' ? lower - u'a' + 10
+                                                       : base;
+        if (d >= base)
+            break;
+        beyond = beyond || code > (0x10FFFF - char32_t(d)) / char32_t(base);
+        if (!beyond)
+            code = code * char32_t(base) + char32_t(d);
+        ++m_at;
+    }
+    if (m_at == from || beyond)
+        fail(start, QStringLiteral("非法的字符常量“%1”").arg(m_text.mid(begin, m_at - begin)));
+    if (code > 127)
+        fail(start, QStringLiteral("这里只读 #0 到 #127 的字符常量"));
+    return code;
+}
+
+Token ScriptTokens::scan()
+{
+    skipBlanksAndComments();
+    Token t;
+    t.pos = here();
+    if (m_at >= m_text.size())
+        return t;
+    const QChar c = peekChar();
+    if (isLetter(c) || (c == u'&' && isLetter(peekChar(1)))) {
+        if (c == u'&')
+            ++m_at; // "&name": a name even where it spells a reserved word
+        const qsizetype start = m_at;
+        while (isLetter(peekChar()) || isDigit(peekChar()))
+            ++m_at;
+        t.text = m_text.mid(start, m_at - start);
+        const QStringView word = c != u'&' ? reserved(t.text) : QStringView();
+        t.kind = word.isEmpty() ? Tok::Identifier : Tok::Keyword;
+        if (!word.isEmpty())
+            t.text = word;
+        return t;
+    }
+    if (isDigit(c))
+        return scanNumber();
+    if (c == u'\'' || c == u'#')
+        return scanString();
+    if (c == u'$' || c == u'&') {
+        // Hexadecimal and octal integers.
+        const int base = c == u'$' ? 16 : 8;
+        ++m_at;
+        const qsizetype start = m_at;
+        while (m_at < m_text.size()) {
+            const QChar d = peekChar();
+            const bool ok = base == 16 ? isDigit(d) || (d.toLower() >= u'a' && d.toLower() <= u'f')
+                                       : d >= u'0' && d <= u'7';
+            if (!ok)
+                break;
+            ++m_at;
+        }
+        if (m_at == start)
+            fail(t.pos, QStringLiteral("“%1”后缺少数字").arg(c));
+        bool ok = false;
+        t.kind = Tok::Integer;
+        t.text = m_text.mid(start - 1, m_at - start + 1);
+        t.integer = m_text.mid(start, m_at - start).toLongLong(&ok, base);
+        t.tooLarge = !ok;
+        return t;
+    }
+    static const char16_t* const twoCharSymbols[] = {u":=", u"<=", u">=", u"<>", u"><", u"..", u"**"};
+    for (const char16_t* s : twoCharSymbols) {
+        if (c == s[0] && peekChar(1) == s[1]) {
+            t.kind = Tok::Symbol;
+            t.text = m_text.mid(m_at, 2);
+            m_at += 2;
+            return t;
+        }
+    }
+    if (c == u'(' && peekChar(1) == u'.') {
+        t.kind = Tok::Symbol;
+        t.text = u"[";
+        m_at += 2;
+        return t;
+    }
+    if (c == u'.' && peekChar(1) == u')') {
+        t.kind = Tok::Symbol;
+        t.text = u"]";
+        m_at += 2;
+        return t;
+    }
+    switch (c.unicode()) {
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u',':
+    case u';':
+    case u':':
+    case u'.':
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'=':
+    case u'<':
+    case u'>':
+    case u'^':
+    case u'@':
+        t.kind = Tok::Symbol;
+        t.text = m_text.mid(m_at, 1);
+        ++m_at;
+        return t;
+    default:
+        break;
+    }
+    QString shownChar = c;
+    if (c.isHighSurrogate() && peekChar(1).isLowSurrogate())
+        shownChar += peekChar(1);
+    fail(t.pos, QStringLiteral("非法字符“%1”（U+%2）")
+                    .arg(shownChar)
+                    .arg(QString::number(shownChar.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0')));
+}
+
+const Token& ScriptTokens::current()
+{
+    if (!m_scanned) {
+        m_token = scan();
+        if (m_token.kind == Tok::Symbol || m_token.kind == Tok::Keyword)
+            m_token.code = codeOf(m_token.text);
+        m_scanned = true;
+    }
+    return m_token;
+}
+
+Token ScriptTokens::take()
+{
+    current();
+    Token t = std::move(m_token);
+    m_scanned = false;
+    return t;
+}
+
+[[noreturn]] void ScriptTokens::expected(const QString& what)
+{
+    fail(current().pos, QStringLiteral("应为%1，却是%2").arg(what, shown(current())));
+}
+
+void ScriptTokens::expectSymbol(const char16_t* s)
+{
+    if (!isSymbol(s))
+        expected(u'“' + QString::fromUtf16(s) + u'”');
+    take();
+}
+
+void ScriptTokens::expectKeyword(const char16_t* s)
+{
+    if (!isKeyword(s))
+        expected(u'“' + QString::fromUtf16(s) + u'”');
+    take();
+}
+
+QString ScriptTokens::identifier()
+{
+    if (current().kind != Tok::Identifier)
+        expected(QStringLiteral("标识符"));
+    return take().text.toString();
+}
+
+} // namespace Script

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "script/ScriptProgram.h"
+#include "script/ScriptReader.h"
+
+#include <cstdint>
+#include <QString>
+#include <QStringView>
+
+// The tokens of a commission script as the host's compiler scans them, for the reader's parts
+// (ScriptExpressions, ScriptStatements, ScriptHead). Not part of the reader's interface.
+namespace Script {
+
+enum class Tok : std::uint8_t { End, Identifier, Keyword, Integer, Real, String, Symbol };
+
+struct Token {
+    Tok kind = Tok::End;
+    QStringView text;       // into the source: identifier, symbol, number literal; a keyword in lower case
+    QString value;          // a string literal's value
+    std::uint64_t code = 0; // a symbol's or keyword's code (codeOf), else 0
+    Position pos;
+    std::int64_t integer = 0; // Integer: value; Real: unused
+    bool tooLarge = false;    // an Integer literal beyond int64: the compiler takes it as a real
+};
+
+// A symbol or reserved word as one number, to tell tokens apart without comparing texts: its length and
+// first four characters, which tell every symbol and reserved word from every other.
+constexpr std::uint64_t codeOf(const char16_t* s)
+{
+    std::uint64_t code = 0;
+    int length = 0;
+    for (; s[length]; ++length)
+        if (length < 4)
+            code |= std::uint64_t(s[length]) << (16 * length);
+    return code ^ (std::uint64_t(length) << 58);
+}
+
+// The same of a text.
+std::uint64_t codeOf(QStringView s);
+
+// Whether two names are the same name: case doesn't matter.
+bool sameName(QStringView a, QStringView b);
+
+// How a token shows in a message: “name”, 'text' or 文件结尾.
+QString shown(const Token& t);
+
+// The deepest nesting the reader follows: parentheses, not and signs, begin-end and if inside if each
+// count a level. The builder writes a handful; each level costs the reader and the evaluator some stack,
+// and this many stay well inside the default 8 MiB even with the sanitizers' larger frames.
+inline constexpr int kMaxNesting = 1000;
+
+// The tokens of a text, scanned one ahead on demand. Every failure of the reader goes through fail(),
+// which records where and why and throws.
+class ScriptTokens {
+public:
+    explicit ScriptTokens(QStringView text) : m_text(text) {}
+
+    // The text read.
+    QStringView text() const { return m_text; }
+    // Where and why reading stopped, once fail() threw.
+    const ScriptError& error() const { return m_error; }
+    // Records the error at at and throws platform::Error with its text.
+    [[noreturn]] void fail(Position at, const QString& message);
+    // Fails with "应为what，却是<current>".
+    [[noreturn]] void expected(const QString& what);
+
+    // The next token, scanned once. Throws as fail() for text that makes no token.
+    const Token& current();
+    // The next token, consumed.
+    Token take();
+    bool isSymbol(const char16_t* s) { return current().kind == Tok::Symbol && current().code == codeOf(s); }
+    bool isKeyword(const char16_t* s)
+    {
+        return current().kind == Tok::Keyword && current().code == codeOf(s);
+    }
+    // Takes the symbol or keyword s; fails when another token stands there.
+    void expectSymbol(const char16_t* s);
+    void expectKeyword(const char16_t* s);
+    // Takes an identifier and returns its text; fails for another token.
+    QString identifier();
+    // Goes on reading at character offset at, the start of line line.
+    void skipTo(qsizetype at, int line);
+
+    // One level deeper for as long as it lives; refuses at at beyond kMaxNesting ("嵌套太深").
+    class Level {
+    public:
+        Level(ScriptTokens& tokens, Position at);
+        ~Level() { --m_tokens.m_depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        ScriptTokens& m_tokens;
+    };
+
+private:
+    Position here() const { return {m_line, int(m_at - m_lineStart) + 1}; }
+    QChar peekChar(qsizetype ahead = 0) const
+    {
+        return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : QChar();
+    }
+    void advanceChar();
+    void skipBlanksAndComments();
+    Token scan();
+    Token scanNumber();
+    Token scanString();
+    Token scanBased(Token t, int base);
+    char32_t scanCharacterCode(Position start);
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+    qsizetype m_lineStart = 0;
+    int m_line = 1;
+    Token m_token; // the current token, once scanned
+    bool m_scanned = false;
+    int m_depth = 0;
+    ScriptError m_error;
+};
+
+} // namespace Script
