@@ -1,45 +1,43 @@
 #pragma once
 
-#include "app/ListEditHistory.h"
+#include "app/CardRulesPage.h"
+#include "app/CountRulesPage.h"
+#include "app/TrialPage.h"
 #include "rules/RuleSheet.h"
+#include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
 #include "rules/TrialCalculation.h"
 
-#include <array>
 #include <functional>
-#include <optional>
 #include <QChar>
 #include <QHash>
 #include <QList>
-#include <QStringList>
 #include <QWidget>
 
+class ListEditor;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QKeyEvent;
 class QKeySequence;
-class QLabel;
-class QLineEdit;
 class QListWidget;
-class QListWidgetItem;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QTabWidget;
 class QTimer;
+class StaffTableView;
 class TMavoAppInfo;
 namespace platform {
 struct DeploymentSettings;
 }
 
 // The builder window: categories and tier rules on two pages, a trial calculation on the third, and the
-// button that writes the script. A thin view: rule lines come from RuleLines and EntryMends, the script
-// from ScriptGenerator and ScriptFile, the checks from ScriptChecks, the trial from TrialCalculation,
-// reading a script back from ScriptInputsReader, the undo history of the lists from ListEditHistory.
-class TQuandelForm : public QWidget {
+// button that writes the script. It composes one class per page (CountRulesPage, CardRulesPage, TrialPage)
+// and the ListEditor of their lists, and keeps what spans the pages: the inputs as a whole, 生成阶梯, the
+// file commands and Enter moving through the controls. A thin view: the script comes from ScriptGenerator
+// and ScriptFile, the checks from ScriptChecks, reading a script back from ScriptInputsReader. The pages'
+// controls are the window's, under the names the operator's manual and the tests know.
+class TQuandelForm : public QWidget,
+                     public CountRulesControls,
+                     public CardRulesControls,
+                     public TrialControls {
     Q_OBJECT
 public:
     // The window under the process's deployment settings (DeploymentSettings::process(), which throws
@@ -50,47 +48,12 @@ public:
     explicit TQuandelForm(const platform::DeploymentSettings& settings, QWidget* parent = nullptr);
     ~TQuandelForm() override;
 
-    // Controls, named as the operator's manual and the tests know them.
+    // The window's own controls; the pages' come with their controls' structs.
     QTabWidget* pgcMian;
-    QWidget* TabSheet1;
-    QWidget* ts1;
+    QWidget* TabSheet1; // 钟数阶梯规则
+    QWidget* ts1;       // 售卡阶梯规则
+    QWidget* tsTrial;   // 试算
     QPushButton* btnSave;
-
-    QLabel* lbl1;
-    QComboBox* cbbType;
-    QLabel* lbl3;
-    QLineEdit* edtGoodsIF;
-    QPushButton* btnAddGoodsIF;
-    QListWidget* lstGoodsList;
-    QLabel* Label2;
-    QComboBox* cbbTypeCal;
-    QLabel* Label3;
-    QLineEdit* edtGoodsCal;
-    QPushButton* btnAddGoodsCal;
-    QListWidget* lstGoodsListCal;
-    QLabel* Label1;
-    QComboBox* cbbSymbol1;
-    QLineEdit* edtIFNum1;
-    QComboBox* cbbSymbol2;
-    QLineEdit* edtIFNum2;
-    QLabel* lbl2;
-    QLineEdit* edtRuleMoney;
-    QPushButton* btnAddRule;
-    QLabel* Label4;
-    QListWidget* lstRules;
-
-    QGroupBox* grp1;
-    QCheckBox* chkModelType;
-    QLabel* Label6;
-    QComboBox* cbbCardSymbol1;
-    QLineEdit* edtCardSale1;
-    QComboBox* cbbCardSymbol2;
-    QLineEdit* edtCardSale2;
-    QLabel* Label5;
-    QLineEdit* edtRebate;
-    QPushButton* btnAddCardSaleRule;
-    QLabel* Label7;
-    QListWidget* lstCardSaleRule;
 
     // The file commands: a push button in the tab row, left of btnSave, with a drop-down menu.
     QPushButton* btnFile;
@@ -99,22 +62,18 @@ public:
     QAction* actPrint;     // 打印规则说明… (Ctrl+P)
     QAction* actExportPdf; // 导出PDF… (Ctrl+E)
 
-    // The third page, 试算: figure fields, the result, the problems of the inputs and the statements.
-    QWidget* tsTrial;
-    QGroupBox* grpFigures;
-    QScrollArea* scbFigures;
-    QGroupBox* grpResult;
-    QLabel* lblSumDeduct;
-    QLabel* lblDeductNamedClock;
-    QLabel* lblTiers;
-    QLabel* lblArithmetic;
-    QLabel* lblProblems;
-    QListWidget* lstProblems;
-    QLabel* lblPreview;
-    QPlainTextEdit* mmoPreview;
+    // 员工提成表… on the trial page: every staff member's commission under these rules, in a window of its
+    // own (staffTable), since the page has no room for a table.
+    QPushButton* btnStaffTable;
+    StaffTableView* staffTable;
 
     // The shared library's settings component; created and freed with the window, unused by the builder.
     TMavoAppInfo* MavoAppInfo1;
+
+    // The pages.
+    CountRulesPage* countRulesPage() const { return m_countPage; }
+    CardRulesPage* cardRulesPage() const { return m_cardPage; }
+    TrialPage* trialPage() const { return m_trialPage; }
 
     // Adds a command to the file menu, with a shortcut that works wherever the focus is in the window;
     // returns its action. run must not throw.
@@ -124,7 +83,7 @@ public:
     // The trial page's figure field for the host's field name ("足疗|次数"), or nullptr.
     QLineEdit* figureEdit(const QString& field) const;
     // The trial calculation as the page shows it.
-    const TrialCalculation::Result& trialResult() const { return m_trialResult; }
+    const TrialCalculation::Result& trialResult() const;
 
     // The last script written.
     const QString& mmoJT() const { return m_mmoJT; }
@@ -176,6 +135,9 @@ public:
     void openScript();
     // Shows the entry that a problem concerns: its page, with its line selected or its selector focused.
     void showProblemEntry(InputPart part, int index);
+    // 改正 of a problem: replaces the line of mend in its list, as an edit that Ctrl+Z takes back; false,
+    // changing nothing, when the list no longer holds mend's line there.
+    bool applyMend(const ScriptChecks::Mend& mend);
 
     // The window's inputs to the generator, as the controls hold them now.
     ScriptInputs scriptInputs() const;
@@ -189,9 +151,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void createFirstPage();
-    void createSecondPage();
-    void createTrialPage();
     void createFileButton();
     // Asks where to save the rule sheet, starting beside the executable, and writes it as a PDF there.
     void exportRuleSheet();
@@ -207,51 +166,24 @@ private:
     bool settleChanges(const QString& question);
     // Puts in into both pages, as a script written from them; the list history starts anew.
     void loadInputs(const ScriptInputs& in);
-    // Adds the rule line of the fields, or replaces the line in edit mode; reports a refusal.
-    void addRuleLine(QListWidget* list, const QString& line);
-    // Adds the category in edit to list, mended; reports a refusal and leaves the text in edit.
-    void addCategory(QLineEdit* edit, QListWidget* list);
-    void markEditedLine(bool on);
 
     // The trial page follows every change, once per turn of the event loop.
     void scheduleTrial();
     void refreshTrial();
-    void rebuildFigureFields(const QStringList& fields);
-    void showProblems(const QList<ScriptChecks::Problem>& problems);
-    void showProblemOf(const QListWidgetItem* item);
+    // The statements on the trial page, while it is shown (showing it catches up).
     void showPreview();
-    // The place of list among the four lists, or -1.
-    int listIndex(const QListWidget* list) const;
-    bool isRuleList(const QListWidget* list) const;
-    bool handleListKey(QListWidget* list, const QKeyEvent* key);
-    bool handleUndoKey();
-    void showListMenu(QListWidget* list, const QPoint& pos);
-    // Adds text at the end of list as an edit that can be taken back.
-    void addEntry(QListWidget* list, const QString& text);
-    void applyAndRecord(const ListEdit& edit);
-    // Applies edit to its list; false, changing nothing, when the list no longer fits it.
-    bool apply(const ListEdit& edit);
-    void forgetTypingBeforeListEdit();
-
-    struct Editing {
-        int list;
-        int row;
-    };
 
     int m_codePage;
+    QString
+        m_scriptFolder; // where 阶梯.txt lies: the deployment's ScriptFolder, empty for beside the executable
+    CountRulesPage* m_countPage;
+    CardRulesPage* m_cardPage;
+    TrialPage* m_trialPage;
+    ListEditor* m_editor = nullptr;
     ScriptGenerator m_generator;
     ScriptInputs m_generated;
-    std::optional<Editing> m_editing;
-    TrialCalculation m_trial;
-    TrialCalculation::Result m_trialResult;
     QTimer* m_trialTimer = nullptr;
-    QStringList m_figureFields;
-    QList<QLineEdit*> m_figureEdits;
     QList<QWidget*> m_fixedTabOrder;
-    QStringList m_problemKeys;
-    QString m_previewText;
-    std::array<QListWidget*, 4> m_lists{};
-    ListEditHistory m_history;
     QString m_mmoJT;
     QList<QWidget*> m_tabOrder;
     QHash<QWidget*, std::function<void(QChar&)>> m_keyHandlers;

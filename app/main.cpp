@@ -3,6 +3,8 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/FirstPaint.h"
+#include "rules/ScriptFile.h"
 
 int main(int argc, char* argv[])
 {
@@ -18,6 +20,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     TQuandelForm form(*settings);
+    // For the start benchmark and the package's test: which settings file and script this start took.
+    platform::exitOnFirstPaint(
+        &form, QStringLiteral("quandel: settings %1, script %2")
+                   .arg(platform::DeploymentSettings::location(), ScriptFile::path(settings->scriptFolder)));
     form.show();
     return platform::Application::exec();
 }

@@ -36,6 +36,17 @@ bool Application::notify(QObject* receiver, QEvent* event)
 
 void reportException(std::exception_ptr error) noexcept
 {
+    QString title;
+    try {
+        title = applicationTitle();
+    } catch (...) {
+        // The report goes out without a caption rather than not at all.
+    }
+    reportException(error, title);
+}
+
+void reportException(std::exception_ptr error, const QString& caption) noexcept
+{
     QString text;
     try {
         std::rethrow_exception(error);
@@ -49,7 +60,7 @@ void reportException(std::exception_ptr error) noexcept
         text = QStringLiteral("未知错误");
     }
     try {
-        dialogs().messageBox(text, applicationTitle(), MB_OK | MB_ICONERROR);
+        dialogs().messageBox(text, caption, MB_OK | MB_ICONERROR);
     } catch (...) {
         // Nothing sensible is left to do when the report itself fails.
     }

@@ -25,6 +25,8 @@ private:
 // The standard error report: an error box with the message, captioned with the application title.
 // The silent abort shows nothing. Never throws.
 void reportException(std::exception_ptr error) noexcept;
+// The same report captioned caption, for a window whose boxes all carry its own caption. Never throws.
+void reportException(std::exception_ptr error, const QString& caption) noexcept;
 
 // The application title that captions the error report.
 QString applicationTitle();

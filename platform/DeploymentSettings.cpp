@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 
@@ -18,6 +19,8 @@ namespace platform {
 namespace {
 
 const QString kFileName = QStringLiteral("quandel.conf");
+const QString kSystemFile = QStringLiteral("/etc/quandel/quandel.conf");
+constexpr char kSystemFileVariable[] = "QUANDEL_CONF";
 
 // Takes the text of the setting key into the settings; what a text that doesn't fit says of it, or empty
 // text when it fits and was taken.
@@ -91,6 +94,14 @@ const QList<Setting>& settingsTable()
                             "%1 应为本系统能转换的 Windows 代码页编号,如 936 (GBK) 或 65001 (UTF-8)")
                      .arg(key);
              s.codePage = *value;
+             return QString();
+         }},
+        {QStringLiteral("Files"), QStringLiteral("ScriptFolder"),
+         [](DeploymentSettings& s, const QString& key, const QString& text) {
+             // A relative folder would depend on where the program happens to be started from.
+             if (!text.isEmpty() && !QDir::isAbsolutePath(text))
+                 return QStringLiteral("%1 应为绝对路径(如 /var/lib/quandel),或留空").arg(key);
+             s.scriptFolder = text.isEmpty() ? QString() : QDir::cleanPath(text);
              return QString();
          }},
         {QStringLiteral("SystemIni"), QStringLiteral("Key"),
@@ -184,6 +195,25 @@ QString DeploymentSettings::fileName()
     return kFileName;
 }
 
+QString DeploymentSettings::systemFile()
+{
+    return kSystemFile;
+}
+
+const char* DeploymentSettings::systemFileVariable()
+{
+    return kSystemFileVariable;
+}
+
+QString DeploymentSettings::location()
+{
+    const QString beside = exeDir() + kFileName;
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString named = qEnvironmentVariable(kSystemFileVariable);
+    return named.isEmpty() ? kSystemFile : named;
+}
+
 DeploymentSettings DeploymentSettings::defaults()
 {
     return DeploymentSettings{
@@ -198,6 +228,7 @@ DeploymentSettings DeploymentSettings::defaults()
         .mssqlTdsVersion = QString::fromUtf8(QUANDEL_MSSQL_TDS_VERSION),
         .sqlLoginTimeoutSeconds = QUANDEL_SQL_LOGIN_TIMEOUT_S,
         .sqlStatementTimeoutSeconds = QUANDEL_SQL_STATEMENT_TIMEOUT_S,
+        .scriptFolder = QString::fromUtf8(QUANDEL_SCRIPT_FOLDER),
     };
 }
 
@@ -274,7 +305,7 @@ DeploymentSettings DeploymentSettings::fromFile(const QString& path)
 const DeploymentSettings& DeploymentSettings::process()
 {
     // A throwing initialiser leaves the value unset, so the next call reads the file again.
-    static const DeploymentSettings settings = fromFile(exeDir() + kFileName);
+    static const DeploymentSettings settings = fromFile(location());
     return settings;
 }
 

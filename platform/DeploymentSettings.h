@@ -9,8 +9,8 @@
 namespace platform {
 
 // Values of one installation that the source never fixes. The build options give the defaults; the file
-// quandel.conf beside the executable overrides them. A plain value: the start reads it once and hands it
-// to whatever needs it; tests make the values they need.
+// quandel.conf overrides them (location() says which one). A plain value: the start reads it once and
+// hands it to whatever needs it; tests make the values they need.
 struct DeploymentSettings {
     int codePage;                   // ANSI code page of files and ciphered texts (936 GBK, 65001 UTF-8, ...)
     QByteArray settingsKey;         // key (five bytes) of the ciphered values in system.ini; empty: none
@@ -23,9 +23,17 @@ struct DeploymentSettings {
     QString mssqlTdsVersion;        // TDS protocol version; empty sends none
     int sqlLoginTimeoutSeconds;     // how long connecting to a database server may take
     int sqlStatementTimeoutSeconds; // how long one statement may wait for the database server
+    QString scriptFolder;           // absolute folder of the commission script; empty: the executable's
 
     // The name of the settings file beside the executable: "quandel.conf".
     static QString fileName();
+    // The settings file of an installed program: "/etc/quandel/quandel.conf".
+    static QString systemFile();
+    // The environment variable that names a settings file to read in place of systemFile(): "QUANDEL_CONF".
+    static const char* systemFileVariable();
+    // The settings file that process() reads: fileName() beside the running executable when it exists (a
+    // local build), else the file that systemFileVariable() names, else systemFile(). Never throws.
+    static QString location();
     // The values the build was configured with.
     static DeploymentSettings defaults();
     // The values of the settings file at path over defaults(); a missing file gives defaults(). Throws
@@ -35,9 +43,8 @@ struct DeploymentSettings {
     // The values of the settings file text bytes (UTF-8, or UTF-16 with its byte-order mark) over
     // defaults(); path only names the file in a message. Throws as fromFile.
     static DeploymentSettings fromText(QByteArrayView bytes, const QString& path);
-    // The process's values: fromFile() of fileName() beside the running executable, read at the first call
-    // and never changed afterwards. Throws as fromFile while the file is malformed (a later call tries
-    // again).
+    // The process's values: fromFile() of location(), read at the first call and never changed afterwards.
+    // Throws as fromFile while the file is malformed (a later call tries again).
     static const DeploymentSettings& process();
 
     // The settings key. Throws platform::Error naming the missing setting when none is configured, so that

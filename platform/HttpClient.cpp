@@ -1,10 +1,10 @@
 #include "platform/HttpClient.h"
 
 #include "platform/CodePage.h"
+#include "platform/CurlLibrary.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
 
-#include <curl/curl.h>
 #include <mutex>
 
 namespace platform {
@@ -16,16 +16,16 @@ void initCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        if (curl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             throw Error(QStringLiteral("libcurl could not be initialised"));
     });
 }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 
 bool mustEncode(char16_t c)
@@ -93,31 +93,31 @@ HttpClient::HttpClient(const DeploymentSettings& settings) : m_impl(std::make_un
     m_impl->timeoutMs = settings.httpTimeoutMs;
     m_impl->codePage = settings.codePage;
     initCurlOnce();
-    m_impl->easy.reset(curl_easy_init());
+    m_impl->easy.reset(curl().easy_init());
     if (!m_impl->easy)
         throw Error(QStringLiteral("No HTTP transfer handle"));
 
-    curl_slist* list = curl_slist_append(nullptr, "Accept: text/html, */*");
+    curl_slist* list = curl().slist_append(nullptr, "Accept: text/html, */*");
     if (list)
         m_impl->headers.reset(list);
-    if (!list || !curl_slist_append(list, "Content-Type: text/html"))
+    if (!list || !curl().slist_append(list, "Content-Type: text/html"))
         throw Error(QStringLiteral("Out of memory for the HTTP headers"));
 
     CURL* h = m_impl->easy.get();
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_impl->headers.get());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine in memory, for this object's life
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_PROXY, ""); // direct, whatever the environment's proxy variables say
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L); // the URL goes out as it was built
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_impl->errorBuffer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::write);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, m_impl.get());
+    curl().easy_setopt(h, CURLOPT_HTTPHEADER, m_impl->headers.get());
+    curl().easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
+    curl().easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine in memory, for this object's life
+    curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl().easy_setopt(h, CURLOPT_PROXY, ""); // direct, whatever the environment's proxy variables say
+    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(h, CURLOPT_PATH_AS_IS, 1L); // the URL goes out as it was built
+    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, m_impl->errorBuffer);
+    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::write);
+    curl().easy_setopt(h, CURLOPT_WRITEDATA, m_impl.get());
 }
 
 HttpClient::~HttpClient() = default;
@@ -152,14 +152,14 @@ QByteArray HttpClient::get(const QString& url)
 {
     CURL* h = m_impl->easy.get();
     const QByteArray wireUrl = requestUrl(url, m_impl->codePage);
-    curl_easy_setopt(h, CURLOPT_URL, wireUrl.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_impl->connectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_impl->timeoutMs);
+    curl().easy_setopt(h, CURLOPT_URL, wireUrl.constData());
+    curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_impl->connectTimeoutMs);
+    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, m_impl->timeoutMs);
 
     m_impl->body.clear();
     m_impl->bodyTooLong = false;
     m_impl->errorBuffer[0] = '\0';
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = curl().easy_perform(h);
     QByteArray body = std::move(m_impl->body);
     m_impl->body = QByteArray();
 
@@ -167,11 +167,11 @@ QByteArray HttpClient::get(const QString& url)
         throw Error(QStringLiteral("HTTP reply longer than %1 bytes").arg(kMaxBodyBytes));
     if (rc != CURLE_OK) {
         const QString detail = m_impl->errorBuffer[0] ? QString::fromUtf8(m_impl->errorBuffer)
-                                                      : QString::fromUtf8(curl_easy_strerror(rc));
+                                                      : QString::fromUtf8(curl().easy_strerror(rc));
         throw Error(QStringLiteral("HTTP request failed: %1").arg(detail));
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)
         throw Error(QStringLiteral("HTTP status %1").arg(status));
     return body;

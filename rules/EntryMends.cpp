@@ -1,7 +1,7 @@
 #include "rules/EntryMends.h"
 
-#include "script/Currency.h"
 #include "rules/ScriptChecks.h"
+#include "script/Currency.h"
 
 #include <algorithm>
 
@@ -35,6 +35,21 @@ public:
         return *mended;
     }
 
+    // The second bound goes into the line when both of its fields are given; one without the other is
+    // refused, for the text typed would otherwise be lost without a word. True when both are given.
+    bool second(const QString& rule, const QString& symbol, const QString& number)
+    {
+        if (symbol.isEmpty() && !number.isEmpty())
+            refuse(QStringLiteral("%1的第二个数“%2”没有运算符：请在第二个运算符的下拉列表里选一个，"
+                                  "不要第二个界限就清空第二个数。")
+                       .arg(rule, number));
+        else if (!symbol.isEmpty() && number.isEmpty())
+            refuse(QStringLiteral("%1的第二个运算符是“%2”，第二个数却没有填：请填上第二个数，"
+                                  "不要第二个界限就清空第二个运算符。")
+                       .arg(rule, symbol));
+        return !symbol.isEmpty() && !number.isEmpty();
+    }
+
     void turnType(const QString& what, const QString& text)
     {
         if (!RuleLines::turnType(text))
@@ -65,12 +80,6 @@ bool complete(const QString& symbol1, const QString& num1, const QString& value)
     return !symbol1.isEmpty() && !num1.isEmpty() && !value.isEmpty();
 }
 
-// Whether the second bound goes into the line: both of its fields given.
-bool hasSecond(const QString& symbol2, const QString& num2)
-{
-    return !symbol2.isEmpty() && !num2.isEmpty();
-}
-
 } // namespace
 
 Outcome countLine(const RuleLines::CountFields& f)
@@ -83,7 +92,7 @@ Outcome countLine(const RuleLines::CountFields& f)
     RuleLines::CountFields mended = f;
     mended.symbol1 = m.op(QStringLiteral("判断规则的第一个运算符"), f.symbol1);
     mended.num1 = m.number(QStringLiteral("判断规则的第一个数"), f.num1);
-    if (hasSecond(f.symbol2, f.num2)) {
+    if (m.second(QStringLiteral("判断规则"), f.symbol2, f.num2)) {
         mended.symbol2 = m.op(QStringLiteral("判断规则的第二个运算符"), f.symbol2);
         mended.num2 = m.number(QStringLiteral("判断规则的第二个数"), f.num2);
     }
@@ -99,7 +108,7 @@ Outcome cardLine(const RuleLines::CardFields& f)
     RuleLines::CardFields mended = f;
     mended.symbol1 = m.op(QStringLiteral("业绩规则的第一个运算符"), f.symbol1);
     mended.sale1 = m.number(QStringLiteral("业绩规则的第一个数"), f.sale1);
-    if (hasSecond(f.symbol2, f.sale2)) {
+    if (m.second(QStringLiteral("业绩规则"), f.symbol2, f.sale2)) {
         mended.symbol2 = m.op(QStringLiteral("业绩规则的第二个运算符"), f.symbol2);
         mended.sale2 = m.number(QStringLiteral("业绩规则的第二个数"), f.sale2);
     }

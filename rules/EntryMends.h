@@ -19,9 +19,9 @@ struct Outcome {
 
 // The count rule line of f as RuleLines::countRuleLine builds it from the mended fields: each operator and
 // number as ScriptChecks::mendOperator and mendNumber give it. Nothing, without a refusal, when the first
-// operator, the first bound or the amount is empty (the spare second bound is left out as before). Refused:
-// a type selector that names no turn type, an operator or number that stays unreadable, a number beyond
-// the Currency range.
+// operator, the first bound or the amount is empty. Refused: a type selector that names no turn type, a
+// second operator without its number or a second number without its operator, an operator or number that
+// stays unreadable, a number beyond the Currency range.
 Outcome countLine(const RuleLines::CountFields& f);
 // The card-sale rule line of f, by the same rules.
 Outcome cardLine(const RuleLines::CardFields& f);

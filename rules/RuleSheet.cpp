@@ -2,8 +2,6 @@
 
 #include "rules/RuleSentence.h"
 
-#include <algorithm>
-
 namespace {
 
 QString sideText(const RuleSheet::Side& side)
@@ -97,14 +95,14 @@ QList<RuleSheet::Section> RuleSheet::sections() const
         checks.paragraphs << QStringLiteral("脚本能运行，但以下几处的提成可能和本意不同：");
     else if (!notWritten)
         checks.paragraphs << QStringLiteral("没有发现问题。");
-    QList<ScriptChecks::Problem> ordered = problems;
-    std::stable_partition(ordered.begin(), ordered.end(), [](const ScriptChecks::Problem& p) {
-        return p.severity == ScriptChecks::Severity::Error;
-    });
-    for (const ScriptChecks::Problem& p : ordered)
-        checks.paragraphs << (p.severity == ScriptChecks::Severity::Error ? QStringLiteral("错误：")
-                                                                          : QStringLiteral("提醒：")) +
-                                 p.message;
+    // Errors first, then warnings, each in the checks' order.
+    for (const ScriptChecks::Severity severity :
+         {ScriptChecks::Severity::Error, ScriptChecks::Severity::Warning})
+        for (const ScriptChecks::Problem& p : problems)
+            if (p.severity == severity)
+                checks.paragraphs << (severity == ScriptChecks::Severity::Error ? QStringLiteral("错误：")
+                                                                                : QStringLiteral("提醒：")) +
+                                         p.message;
     return {count, card, checks};
 }
 

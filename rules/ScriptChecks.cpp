@@ -1,17 +1,15 @@
 #include "rules/ScriptChecks.h"
 
-#include "script/Currency.h"
-#include "rules/RuleLines.h"
-#include "script/ScriptReader.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "rules/RuleLines.h"
+#include "rules/TierChecks.h"
+#include "script/Currency.h"
+#include "script/ScriptReader.h"
 
 #include <algorithm>
-#include <limits>
-#include <map>
 #include <QHash>
 #include <QStringBuilder>
-#include <vector>
 
 namespace ScriptChecks {
 
@@ -46,28 +44,6 @@ QString quoted(const QString& s)
     return u'“' + s + u'”';
 }
 
-// How the messages name an entry.
-QString entryName(InputPart part, int index, const QString& text)
-{
-    switch (part) {
-    case InputPart::Type:
-        return QStringLiteral("判断参数的钟类") + quoted(text);
-    case InputPart::TypeCal:
-        return QStringLiteral("计算参数的钟类") + quoted(text);
-    case InputPart::GoodsIF:
-        return QStringLiteral("判断参数的小类第%1项").arg(index + 1) + quoted(text);
-    case InputPart::GoodsCal:
-        return QStringLiteral("计算参数的小类第%1项").arg(index + 1) + quoted(text);
-    case InputPart::Rules:
-        return QStringLiteral("钟数阶梯规则第%1行").arg(index + 1) + quoted(text);
-    case InputPart::CardRules:
-        return QStringLiteral("售卡阶梯规则第%1行").arg(index + 1) + quoted(text);
-    case InputPart::ModelType:
-        break;
-    }
-    return QStringLiteral("售卡阶梯单独统计");
-}
-
 class Checker {
 public:
     Checker(const ScriptInputs& in, int codePage) : m_in(in), m_codePage(codePage) {}
@@ -82,12 +58,12 @@ private:
     {
         m_problems.append({Severity::Warning, part, index, message});
     }
-    void categories(const QStringList& goods, InputPart part);
+    // written: whether the script writes the list (it sums categories for count rules only).
+    void categories(const QStringList& goods, InputPart part, bool written);
     // Checks one number of a line; true when it is one the script reads.
     bool number(InputPart part, int index, const QString& line, const QString& what, const QString& text);
     void rules(const QStringList& lines, InputPart part);
-    void tiers(const QStringList& lines, InputPart part,
-               const QList<QList<RuleLines::Comparison>>& conditions);
+    void emptyLists(const RuleLines::TurnType* judging, const RuleLines::TurnType* calculating);
     void script(std::optional<Script::Program>* program);
 
     const ScriptInputs& m_in;
@@ -109,9 +85,12 @@ QList<Problem> Checker::run(std::optional<Script::Program>* program)
     if (counting && !calculating)
         error(InputPart::TypeCal, -1, entryName(InputPart::TypeCal, -1, m_in.typeCal) + choose);
 
-    categories(m_in.goodsIF, InputPart::GoodsIF);
-    categories(m_in.goodsCal, InputPart::GoodsCal);
-    if (counting && judging && judging == calculating) {
+    categories(m_in.goodsIF, InputPart::GoodsIF, counting);
+    categories(m_in.goodsCal, InputPart::GoodsCal, counting);
+    if (counting)
+        emptyLists(judging, calculating);
+    if (counting && judging && judging == calculating && !m_in.goodsIF.isEmpty() &&
+        !m_in.goodsCal.isEmpty()) {
         QStringList a = m_in.goodsIF, b = m_in.goodsCal;
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
@@ -130,27 +109,36 @@ QList<Problem> Checker::run(std::optional<Script::Program>* program)
     return m_problems;
 }
 
-void Checker::categories(const QStringList& goods, InputPart part)
+void Checker::categories(const QStringList& goods, InputPart part, bool written)
 {
+    // A list the script doesn't write can't make it fail: the same findings are warnings there.
+    const auto fault = [&](int i, const QString& message) {
+        if (written)
+            error(part, i, message);
+        else
+            warning(part, i,
+                    message + QStringLiteral("（现在没有钟数阶梯规则，脚本不写小类，这一项暂不影响提成；"
+                                             "加入钟数规则前请改正。）"));
+    };
     QHash<QString, int> seen;
     for (int i = 0; i < goods.size(); ++i) {
         const QString& g = goods[i];
         const QString name = entryName(part, i, g);
         const QString trimmed = mendCategory(g);
         if (trimmed.isEmpty()) {
-            error(part, i, name + QStringLiteral("是空的，脚本会找一个不存在的字段：请双击删除它。"));
+            fault(i, name + QStringLiteral("是空的，脚本会找一个不存在的字段：请双击删除它。"));
             continue;
         }
         if (trimmed != g)
-            error(part, i,
+            fault(i,
                   name + QStringLiteral(
                              "前后有空格，字段名里没有这些空格，脚本会找不到字段：请双击删除它，再加入“%1”。")
                              .arg(trimmed));
         if (std::any_of(g.begin(), g.end(), [](QChar c) { return c.unicode() < 0x20; }))
-            error(part, i, name + QStringLiteral("含有控制字符：请双击删除它，重新输入。"));
+            fault(i, name + QStringLiteral("含有控制字符：请双击删除它，重新输入。"));
         // What the code page can't hold is written as "?" and names another field.
         if (const QString lost = lostInCodePage(g, m_codePage); !lost.isEmpty()) {
-            error(part, i,
+            fault(i,
                   name + QStringLiteral(
                              "含有代码页%1写不下的字符“%2”，脚本里它会变成“?”，找不到字段：请改用别的名字。")
                              .arg(m_codePage)
@@ -164,6 +152,33 @@ void Checker::categories(const QStringList& goods, InputPart part)
         else
             seen.insert(g, i);
     }
+}
+
+// Count tiers over an empty list of categories: the sum the list would write stays as the head set it (0),
+// unless both sides share one variable and the other side's sum fills it.
+void Checker::emptyLists(const RuleLines::TurnType* judging, const RuleLines::TurnType* calculating)
+{
+    const bool shared = judging && judging == calculating;
+    if (m_in.goodsIF.isEmpty())
+        warning(
+            InputPart::GoodsIF, -1,
+            shared && !m_in.goodsCal.isEmpty()
+                ? QStringLiteral("判断参数没有小类：判断和计算都是“%1”，钟数阶梯的条件比较的是计算参数小类的"
+                                 "钟数合计。请加入判断参数的小类。")
+                      .arg(m_in.type)
+                : QStringLiteral("判断参数没有小类：钟数阶梯的条件把%1按 0 计，只有包括 0 的一档会用上。"
+                                 "请加入判断参数的小类。")
+                      .arg(m_in.type));
+    if (m_in.goodsCal.isEmpty())
+        warning(
+            InputPart::GoodsCal, -1,
+            shared && !m_in.goodsIF.isEmpty()
+                ? QStringLiteral("计算参数没有小类：判断和计算都是“%1”，金额乘的是判断参数小类的钟数合计。"
+                                 "请加入计算参数的小类。")
+                      .arg(m_in.typeCal)
+                : QStringLiteral(
+                      "计算参数没有小类：金额乘的%1按 0 计，钟数提成总是 0。请加入计算参数的小类。")
+                      .arg(m_in.typeCal));
 }
 
 bool Checker::number(InputPart part, int index, const QString& line, const QString& what, const QString& text)
@@ -196,7 +211,7 @@ void Checker::rules(const QStringList& lines, InputPart part)
 {
     const bool card = part == InputPart::CardRules;
     const RuleLines::TurnType* judging = RuleLines::turnType(m_in.type);
-    QList<QList<RuleLines::Comparison>> conditions;
+    TierChecks::Tiers tiers{part, card ? RuleLines::cardSalePlaceholder() : m_in.type, lines, {}};
     bool allRead = true;
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
@@ -257,132 +272,10 @@ void Checker::rules(const QStringList& lines, InputPart part)
             ok = false;
         }
         allRead = allRead && ok;
-        conditions.append(parsed->comparisons);
+        tiers.parsed.append(*parsed);
     }
     if (allRead)
-        tiers(lines, part, conditions);
-}
-
-// Tiers as ranges of whole turns (count rules) or of 1/10000 (card-sale turnover).
-struct Range {
-    std::int64_t lo;
-    std::int64_t hi;
-    bool empty() const { return lo > hi; }
-};
-
-constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
-std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
-{
-    return a / b + ((a % b != 0) && ((a < 0) == (b < 0)) ? 1 : 0);
-}
-
-Range rangeOf(const QString& op, std::int64_t count, std::int64_t unit)
-{
-    const std::int64_t f = floorDiv(count, unit), c = ceilDiv(count, unit);
-    if (op == u">")
-        return {f == kHighest ? kHighest : f + 1, f == kHighest ? kHighest - 1 : kHighest};
-    if (op == u">=")
-        return {c, kHighest};
-    if (op == u"<")
-        return {kLowest, c == kLowest ? kLowest : c - 1};
-    if (op == u"<=")
-        return {kLowest, f};
-    if (count % unit == 0)
-        return {f, f};
-    return {1, 0};
-}
-
-void Checker::tiers(const QStringList& lines, InputPart part,
-                    const QList<QList<RuleLines::Comparison>>& conditions)
-{
-    const bool card = part == InputPart::CardRules;
-    const std::int64_t unit = card ? 1 : Currency::kScale;
-    const QString subject = card ? RuleLines::cardSalePlaceholder() : m_in.type;
-    const auto valueText = [&](std::int64_t g) { return Currency::fromRaw(g * unit).toString(); };
-
-    struct Tier {
-        Range range;
-        int row;
-    };
-    std::vector<Tier> earlier;                  // non-empty tiers before the current one
-    std::map<std::int64_t, std::int64_t> taken; // what they take, as disjoint, unadjacent ranges lo -> hi
-    for (int i = 0; i < conditions.size(); ++i) {
-        Range r{kLowest, kHighest};
-        for (const RuleLines::Comparison& c : conditions[i]) {
-            const Range x = rangeOf(c.op, Currency::fromText(c.number)->raw(), unit);
-            r = {std::max(r.lo, x.lo), std::min(r.hi, x.hi)};
-        }
-        if (r.empty()) {
-            warning(
-                part, i,
-                entryName(part, i, lines[i]) +
-                    QStringLiteral("的两个条件互相矛盾，没有哪个%1能同时满足，这一档永远用不上：请改正界限。")
-                        .arg(subject));
-            continue;
-        }
-        // The script takes the first tier whose condition holds: earlier tiers may take all of this one.
-        auto at = taken.upper_bound(r.lo);
-        if (at != taken.begin() && std::prev(at)->second >= r.hi) {
-            QStringList rows;
-            for (const Tier& t : earlier)
-                if (t.range.hi >= r.lo && t.range.lo <= r.hi)
-                    rows << QString::number(t.row + 1);
-            warning(
-                part, i,
-                entryName(part, i, lines[i]) +
-                    QStringLiteral("永远用不上：满足它的%1都已满足前面第%2行，而脚本只用第一条成立的规则。"
-                                   "请调整规则的顺序或界限。")
-                        .arg(subject, rows.join(u'、')));
-        }
-        // Merge r into what is taken, with the ranges it overlaps or touches.
-        Range merged = r;
-        at = taken.upper_bound(r.lo);
-        if (at != taken.begin() && (std::prev(at)->second >= r.lo || std::prev(at)->second + 1 == r.lo))
-            --at;
-        while (at != taken.end() && (merged.hi == kHighest || at->first <= merged.hi + 1)) {
-            merged = {std::min(merged.lo, at->first), std::max(merged.hi, at->second)};
-            at = taken.erase(at);
-        }
-        taken.emplace(merged.lo, merged.hi);
-        earlier.push_back({r, i});
-    }
-
-    // Gaps: values between tiers that no tier takes.
-    std::vector<Tier> sorted = earlier;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Tier& a, const Tier& b) { return a.range.lo < b.range.lo; });
-    std::int64_t reach = kLowest;
-    int reachRow = -1;
-    for (const Tier& t : sorted) {
-        if (reachRow >= 0 && reach != kHighest && t.range.lo > reach + 1) {
-            const std::int64_t from = reach + 1, to = t.range.lo - 1;
-            QString where;
-            if (card)
-                where = QStringLiteral("%1大于%2且小于%3时")
-                            .arg(subject, valueText(reach), valueText(t.range.lo));
-            else if (from == to)
-                where = QStringLiteral("%1为%2时").arg(subject, valueText(from));
-            else
-                where = QStringLiteral("%1为%2到%3时").arg(subject, valueText(from), valueText(to));
-            warning(part, t.row,
-                    entryName(part, t.row, lines[t.row]) +
-                        QStringLiteral(
-                            "和第%1行之间有空档：%2没有提成。请把界限接上，例如一档用“<20”，下一档用“>=20”。")
-                            .arg(reachRow + 1)
-                            .arg(where));
-        }
-        if (reachRow < 0 || t.range.hi > reach) {
-            reach = t.range.hi;
-            reachRow = t.row;
-        }
-    }
+        m_problems += TierChecks::check(tiers);
 }
 
 void Checker::script(std::optional<Script::Program>* program)
@@ -436,6 +329,27 @@ void Checker::script(std::optional<Script::Program>* program)
 }
 
 } // namespace
+
+QString entryName(InputPart part, int index, const QString& text)
+{
+    switch (part) {
+    case InputPart::Type:
+        return QStringLiteral("判断参数的钟类") + quoted(text);
+    case InputPart::TypeCal:
+        return QStringLiteral("计算参数的钟类") + quoted(text);
+    case InputPart::GoodsIF:
+        return QStringLiteral("判断参数的小类第%1项").arg(index + 1) + quoted(text);
+    case InputPart::GoodsCal:
+        return QStringLiteral("计算参数的小类第%1项").arg(index + 1) + quoted(text);
+    case InputPart::Rules:
+        return QStringLiteral("钟数阶梯规则第%1行").arg(index + 1) + quoted(text);
+    case InputPart::CardRules:
+        return QStringLiteral("售卡阶梯规则第%1行").arg(index + 1) + quoted(text);
+    case InputPart::ModelType:
+        break;
+    }
+    return QStringLiteral("售卡阶梯单独统计");
+}
 
 QList<Problem> check(const ScriptInputs& in, int codePage, std::optional<Script::Program>* program)
 {

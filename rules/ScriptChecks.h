@@ -14,12 +14,25 @@ namespace ScriptChecks {
 
 enum class Severity { Error, Warning };
 
+// One edit of a rule list that mends a problem: the line at row becomes after. The list must still hold
+// before there, or the edit no longer fits it. A row of -1 is no edit.
+struct Mend {
+    InputPart part = InputPart::Rules; // Rules or CardRules
+    int row = -1;
+    QString before;
+    QString after;
+
+    // Whether this is an edit.
+    bool isValid() const { return row >= 0; }
+};
+
 // One problem of the inputs, in the operator's words: which entry, what is wrong, how to fix it.
 struct Problem {
     Severity severity;
     InputPart part; // the selector, list or check box it concerns
     int index;      // row in that list; -1 for a selector, or for a list as a whole
     QString message;
+    Mend mend = {}; // the one edit that mends it, where one edit does; else none
 };
 
 // The problems of in, by part and row. codePage is the deployment's code page, which the categories must
@@ -27,6 +40,9 @@ struct Problem {
 // else it is emptied. Fast enough to run on every keystroke. Throws platform::Error for a code page the
 // system can't convert.
 QList<Problem> check(const ScriptInputs& in, int codePage, std::optional<Script::Program>* program = nullptr);
+// How the messages name an entry: "钟数阶梯规则第2行“…”", "判断参数的钟类“总钟”"; index is the row in
+// part's list, text what that entry holds.
+QString entryName(InputPart part, int index, const QString& text);
 // Whether problems hold an error.
 bool hasErrors(const QList<Problem>& problems);
 // The errors' messages, one per line, for the error box.

@@ -1,14 +1,15 @@
 #include "rules/ScriptFile.h"
 
-#include "rules/ScriptChecks.h"
-#include "rules/ScriptGenerator.h"
-#include "platform/ExePath.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/ExePath.h"
+#include "rules/ScriptChecks.h"
+#include "rules/ScriptGenerator.h"
 
 #include <algorithm>
 #include <functional>
+#include <QDir>
 
 namespace ScriptFile {
 
@@ -56,9 +57,11 @@ void writePieces(const QString& path, int codePage, const std::function<void(con
 
 } // namespace
 
-QString path()
+QString path(const QString& scriptFolder)
 {
-    return platform::exeDir() + QStringLiteral("阶梯.txt");
+    const QString name = QStringLiteral("阶梯.txt");
+    return scriptFolder.isEmpty() ? platform::exeDir() + name
+                                  : QDir::toNativeSeparators(QDir(scriptFolder).filePath(name));
 }
 
 QByteArray encode(const QString& text, int codePage)

@@ -8,11 +8,12 @@
 class ScriptGenerator;
 struct ScriptInputs;
 
-// The commission script on disk: "阶梯.txt" beside the executable, in the ANSI code page.
+// The commission script on disk: "阶梯.txt" in the script folder, in the ANSI code page.
 namespace ScriptFile {
 
-// "阶梯.txt" in the executable's folder.
-QString path();
+// "阶梯.txt" in scriptFolder (the process's deployment settings' ScriptFolder unless given), or in the
+// executable's folder when that is empty. Throws only as DeploymentSettings::process(), when not given one.
+QString path(const QString& scriptFolder = platform::DeploymentSettings::process().scriptFolder);
 // The bytes of text as the file holds them: Windows code page codePage (the process's ANSI code page
 // unless given), "?" for what it can't hold, with EF BB BF in front when that code page is UTF-8.
 QByteArray encode(const QString& text, int codePage = platform::DeploymentSettings::process().codePage);

@@ -67,7 +67,7 @@ if [ ! -f "$qt/.complete" ]; then
     touch "$qt/.complete"
 fi
 
-# pugixml, libcurl and GoogleTest, static, so that the deployment folder needs no DLL of theirs.
+# pugixml, libcurl, libxlsxwriter, libcsv and GoogleTest, static, so that the deployment folder needs no DLL of theirs.
 if [ ! -f "$deps/.pugixml" ]; then
     cross_cmake "$(source_of pugixml)" "$cache/build-pugixml" "$deps" -DBUILD_SHARED_LIBS=OFF \
         -DPUGIXML_BUILD_TESTS=OFF
@@ -81,6 +81,21 @@ if [ ! -f "$deps/.curl" ]; then
         -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DENABLE_MANUAL=OFF \
         -DHTTP_ONLY=ON -DENABLE_UNIX_SOCKETS=OFF
     touch "$deps/.curl"
+fi
+if [ ! -f "$deps/.xlsxwriter" ]; then
+    cross_cmake "$(source_of libxlsxwriter)" "$cache/build-xlsxwriter" "$deps" -DBUILD_SHARED_LIBS=OFF \
+        -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+    touch "$deps/.xlsxwriter"
+fi
+if [ ! -f "$deps/.csv" ]; then
+    # One C file and its header; the source package builds it with autotools, which a cross build needs
+    # no more than this.
+    csvsrc=$(source_of libcsv)
+    mkdir -p "$cache/build-csv" "$deps/include" "$deps/lib"
+    x86_64-w64-mingw32-gcc-posix -O2 -c "$csvsrc/libcsv.c" -I "$csvsrc" -o "$cache/build-csv/libcsv.o"
+    x86_64-w64-mingw32-ar rcs "$deps/lib/libcsv.a" "$cache/build-csv/libcsv.o"
+    cp "$csvsrc/csv.h" "$deps/include/"
+    touch "$deps/.csv"
 fi
 if [ ! -f "$deps/.googletest" ]; then
     cross_cmake /usr/src/googletest "$cache/build-googletest" "$deps" -DBUILD_SHARED_LIBS=OFF \

@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc qt6-qpa-plugins
   libcurl4-openssl-dev libpugixml-dev unixodbc unixodbc-dev
+  # the staff table: CSV files read through libcsv, Excel workbooks written through libxlsxwriter
+  libcsv-dev libxlsxwriter-dev
   # SQL Server through FreeTDS, and PostgreSQL for the tests' own database server
   tdsodbc odbc-postgresql postgresql
   # run: Chinese texts need a CJK font and Qt's own Chinese translations; Xvfb for a machine without display
@@ -15,6 +17,11 @@ packages=(
   # tests and benchmarks; the Free Pascal compiler stands in for the script's host, pdftotext reads exported sheets
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev
   fp-compiler fp-units-rtl poppler-utils
+  # the staff table's tests make Excel-like CSV files with Python and read exported workbooks back
+  python3 python3-openpyxl
+  # the Debian package: its icon's bitmap sizes drawn from the SVG, and the validators its test runs on the
+  # desktop entry, the AppStream data and the package (dpkg-shlibdeps, for its Depends, is in build-essential)
+  librsvg2-bin desktop-file-utils appstream lintian
 )
 
 missing=()

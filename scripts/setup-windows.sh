@@ -21,6 +21,8 @@ fi
 packages=(
   # the cross compiler (POSIX threads, which std::thread and Qt need) and windres
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  # zlib for Windows, which libxlsxwriter's workbooks need
+  libz-mingw-w64-dev
   # unpacking Debian's source packages
   dpkg-dev
   # running and testing the Windows programs

@@ -23,7 +23,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
 
 // Drives the real window as an operator would: mouse clicks and typed keys on the focused control.
@@ -70,6 +72,9 @@ private slots:
     void editModeEnds();
     void mendsOnAdd_data();
     void mendsOnAdd();
+    void problemMenuMends_data();
+    void problemMenuMends();
+    void trialPageHasRoomForMore();
 
 private:
     void click(QWidget* w);
@@ -80,6 +85,7 @@ private:
     QStringList fill(QListWidget* list);
     void run(QListWidget* list, const QString& script);
     QMenu* openMenu(QListWidget* list, int row);
+    QMenu* openProblemMenu(int row);
     void retype(QWidget* field, const QString& text);
     void steps(const QString& script);
     void typeFigures(const QStringList& figures);
@@ -415,7 +421,7 @@ void QuandelFormTest::failedWriteIsReportedAndChangesNothing()
     const auto report = m_dialogs->messages[0];
     QCOMPARE(report.text,
              QStringLiteral("无法写入文件 %1：没有写入权限").arg(QDir::toNativeSeparators(path)));
-    QCOMPARE(report.caption, platform::applicationTitle());
+    QCOMPARE(report.caption, QStringLiteral("Mavo软件提示")); // the window's one caption
     QCOMPARE(report.flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
     QCOMPARE(m_dir->read(QStringLiteral("阶梯.txt")), QByteArray("earlier"));
     QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("足疗")});
@@ -893,6 +899,11 @@ void QuandelFormTest::generationChecks_data()
     QTest::newRow("warning, Escape")             << tiers << -1 << "永远用不上" << "" << false;
     QTest::newRow("warning, 生成")               << tiers << 0  << "永远用不上" << "" << true;
     QTest::newRow("card-sale rate above 1, 生成") << "card:>=/1000/10" << 0 << "大于1" << "" << true;
+    QTest::newRow("tiers meet at 20, 返回修改")  << "if:足疗 cal:足疗 rule:>=/2/<=/20/5 rule:>=/20/8" << 1
+                                                 << "把第1行的 <=20 改为 <20" << "" << false;
+    QTest::newRow("top closed, 生成")            << "if:足疗 cal:足疗 rule:>=/0/<=/60/5" << 0
+                                                 << "总钟 61 钟及以上没有提成" << "" << true;
+    QTest::newRow("no categories, 生成")         << "rule:>=/0/5" << 0 << "判断参数没有小类" << "" << true;
     // clang-format on
 }
 
@@ -925,6 +936,7 @@ void QuandelFormTest::generationChecks()
         QCOMPARE(m_dialogs->messages.size(), 1);
         const auto& box = m_dialogs->messages[0];
         QCOMPARE(box.flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
+        QCOMPARE(box.caption, QStringLiteral("Mavo软件提示"));
         for (const QString& part : refused.split(u'|'))
             QVERIFY2(box.text.contains(part), qPrintable(box.text));
     }
@@ -1029,10 +1041,11 @@ void QuandelFormTest::trialProblemsLeadToTheEntry()
     QCOMPARE(QApplication::focusWidget(), f->lstGoodsListCal);
     QCOMPARE(f->lstGoodsListCal->selectedItems().value(0), f->lstGoodsListCal->item(0));
 
-    // Mended, the problem goes.
+    // Mended, the error goes (an empty list of calculation categories is a warning of its own).
     QTest::keyClick(f->lstGoodsListCal, Qt::Key_Delete);
     showPage(2);
-    QTRY_COMPARE(f->lstProblems->count(), 1);
+    QTRY_COMPARE(rowOf(QStringLiteral("错误：")), -1);
+    QVERIFY(rowOf(QStringLiteral("警告：钟数阶梯规则第2行")) >= 0);
 }
 
 // The file commands sit in the tab row, where no control was, and open with the keyboard anywhere.
@@ -1161,7 +1174,7 @@ void QuandelFormTest::openScript_data()
     QTest::newRow("changed, Escape")          << "if:推拿"          << -1 << "worked"  << false << false;
     QTest::newRow("changed, 不生成")          << "if:推拿"          << 1  << "worked"  << true  << false;
     QTest::newRow("changed, 生成")            << "if:推拿"          << 0  << "worked"  << true  << true;
-    QTest::newRow("changed, 生成 refused")    << "if:推拿 cal:"     << 0  << "worked"  << false << false;
+    QTest::newRow("changed, 生成 refused")    << "if:推拿 cal: rule:>=/10/5" << 0 << "worked" << false << false;
     // clang-format on
 }
 
@@ -1234,8 +1247,8 @@ void QuandelFormTest::editReplacesInPlace_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("shown"); // operator, bound, second operator, second bound, amount or rate
-    QTest::addColumn<QString>("field");     // retyped before Enter
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");     // retyped before Enter, blanks between fields
+    QTest::addColumn<QString>("text");      // what each gets, blanks between
     QTest::addColumn<QString>("replaced");
 
     QTest::newRow("count rule") << "lstRules" << QStringList{">=", "20", "", "", "8"} << "edtRuleMoney"
@@ -1246,9 +1259,9 @@ void QuandelFormTest::editReplacesInPlace_data()
         << "2500"
         << "(售卡业绩>=2500)\\提成比例\\0.08";
     QTest::newRow("count rule, second bound added")
-        << "lstRules" << QStringList{">=", "20", "", "", "8"} << "cbbSymbol2"
-        << "<"
-        << "(总钟>=20)\\总钟\\8";
+        << "lstRules" << QStringList{">=", "20", "", "", "8"} << "cbbSymbol2 edtIFNum2"
+        << "< 30"
+        << "(总钟>=20)and(总钟<30)\\总钟\\8";
 }
 
 // 编辑 puts the parts back into the fields; 加入规则 then replaces the line in place, and Ctrl+Z takes the
@@ -1278,7 +1291,9 @@ void QuandelFormTest::editReplacesInPlace()
         texts << shownText(w);
     QCOMPARE(texts, shown);
 
-    retype(f->findChild<QWidget*>(field), text);
+    const QStringList retyped = field.split(u' '), typed = text.split(u' ');
+    for (qsizetype i = 0; i < retyped.size(); ++i)
+        retype(f->findChild<QWidget*>(retyped[i]), typed[i]);
     click(card ? f->edtRebate : f->edtRuleMoney);
     enter();
     QCOMPARE(entries(l), (QStringList{filled[0], replaced, filled[2]}));
@@ -1348,6 +1363,8 @@ void QuandelFormTest::mendsOnAdd_data()
     QTest::newRow("rate 0,05 refused")    << "card:>=/1000/0,05" << "lstCardSaleRule" << QStringList{} << "提成比例“0,05”不是数";
     QTest::newRow("operator 》 refused")  << "rule:》/10/5"      << "lstRules"        << QStringList{} << "第一个运算符“》”";
     QTest::newRow("category beyond GBK")  << "cal:🌸SPA"         << "lstGoodsListCal" << QStringList{} << "代码页936写不下的字符“🌸”";
+    QTest::newRow("second operator alone")   << "rule:>=/10/<//5"         << "lstRules"        << QStringList{} << "判断规则的第二个运算符是“<”，第二个数却没有填";
+    QTest::newRow("second number alone")     << "card:>=/1000//8000/0.05" << "lstCardSaleRule" << QStringList{} << "业绩规则的第二个数“8000”没有运算符";
     // clang-format on
 }
 
@@ -1369,6 +1386,108 @@ void QuandelFormTest::mendsOnAdd()
     QCOMPARE(m_dialogs->messages[0].flags & platform::MB_ICONMASK, platform::MB_ICONWARNING);
     if (list == "lstGoodsListCal") // the text waits in its edit, to be mended there
         QCOMPARE(f->edtGoodsCal->text(), QStringLiteral("🌸SPA"));
+    if (refusal.contains(QStringLiteral("第二个"))) { // what was typed waits in its field
+        QCOMPARE(f->cbbSymbol2->currentText(), list == "lstRules" ? QStringLiteral("<") : QString());
+        QCOMPARE(f->edtCardSale2->text(), list == "lstRules" ? QString() : QStringLiteral("8000"));
+    }
+}
+
+void QuandelFormTest::problemMenuMends_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("problem"); // a part of the problem's row on the trial page
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("mended"); // empty: 改正 is offered but not enabled
+
+    // clang-format off
+    QTest::newRow("tiers meet at 20") << "if:足疗 cal:足疗 rule:>=/2/<=/20/5 rule:>=/20/8" << "在总钟为20时都成立"
+        << "lstRules" << 0 << "(总钟>=2)and(总钟<20)\\总钟\\5";
+    QTest::newRow("turnover closed at 8000") << "card:>=/0/</8000/0.05" << "售卡业绩 8000 元及以上没有提成"
+        << "lstCardSaleRule" << 0 << "(售卡业绩>=0)\\提成比例\\0.05";
+    QTest::newRow("no edit mends it") << "if:足疗 cal:足疗 rule:>=/10/5 rule:>=/20/8" << "永远用不上"
+        << "lstRules" << 1 << "";
+    // clang-format on
+}
+
+// 改正 in a problem's context menu on the trial page applies the one edit that mends it; Ctrl+Z takes it back
+// in one step.
+void QuandelFormTest::problemMenuMends()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, problem);
+    QFETCH(QString, list);
+    QFETCH(int, row);
+    QFETCH(QString, mended);
+    this->steps(steps);
+    auto* l = f->findChild<QListWidget*>(list);
+    const QStringList before = entries(l);
+    showPage(2);
+    QTRY_COMPARE(f->lstProblems->count(), 1);
+    QVERIFY2(f->lstProblems->item(0)->text().contains(problem), qPrintable(f->lstProblems->item(0)->text()));
+
+    QMenu* menu = openProblemMenu(0);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QAction* mend = menu->actions().first();
+    QCOMPARE(mend->text(), QStringLiteral("改正"));
+    QCOMPARE(mend->isEnabled(), !mended.isEmpty());
+    if (mended.isEmpty()) {
+        menu->close();
+        return;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(mend).center());
+    QTRY_VERIFY(!f->findChild<QMenu*>(QStringLiteral("problemMenu")));
+    QStringList after = before;
+    after[row] = mended;
+    QCOMPARE(entries(l), after);
+    QTRY_COMPARE(f->lstProblems->count(), 0);
+    QCOMPARE(f->pgcMian->currentWidget(), f->tsTrial);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(entries(l), before);
+    QCOMPARE(l->selectedItems().value(0), l->item(row));
+    showPage(2);
+    QTRY_COMPARE(f->lstProblems->count(), 1);
+}
+
+// The trial page keeps its parts where they were, and has a place for more below the figures and the
+// result, above the problems, where 员工提成表… stands; the page makes room for what goes there.
+void QuandelFormTest::trialPageHasRoomForMore()
+{
+    showPage(2);
+    QVBoxLayout* area = f->trialPage()->extraArea();
+    QVERIFY(area);
+    QCOMPARE(area->count(), 1);
+    QCOMPARE(area->itemAt(0)->widget(), f->btnStaffTable);
+    QCOMPARE(f->grpFigures->geometry(), QRect(18, 10, 300, 250));
+    QCOMPARE(f->grpResult->geometry(), QRect(330, 10, 313, 250));
+    QVERIFY(f->btnStaffTable->geometry().top() > f->grpResult->geometry().bottom());
+    QVERIFY(f->lstProblems->geometry().top() > f->btnStaffTable->geometry().bottom());
+    QCOMPARE(f->lstProblems->size(), QSize(625, 112));
+
+    auto* table = new QTableWidget(5, 4);
+    table->setMinimumHeight(150);
+    area->addWidget(table);
+    QTRY_VERIFY(table->isVisible() && table->height() >= 150);
+    QTRY_VERIFY2(table->geometry().top() > f->grpResult->geometry().bottom(),
+                 qPrintable(QStringLiteral("%1 %2").arg(table->y()).arg(f->height())));
+    QVERIFY(table->geometry().bottom() < f->lblProblems->geometry().top());
+    QVERIFY(f->mmoPreview->height() > 50);
+}
+
+// A right click on the trial page's problem row and the context menu it opens.
+QMenu* QuandelFormTest::openProblemMenu(int row)
+{
+    QWidget* view = f->lstProblems->viewport();
+    const QPoint at = f->lstProblems->visualItemRect(f->lstProblems->item(row)).center();
+    QTest::mouseClick(view, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &menuEvent);
+    auto* menu = f->findChild<QMenu*>(QStringLiteral("problemMenu"));
+    if (menu && !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu;
 }
 
 int main(int argc, char* argv[])

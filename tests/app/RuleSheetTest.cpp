@@ -201,6 +201,28 @@ void RuleSheetTest::sections_data()
                        "脚本能运行，但以下几处的提成可能和本意不同：", "提醒：钟数阶梯规则第2行",
                        "永远用不上"}
         << QStringList{"没有发现问题", "错误："};
+    // A technician with 15 point-clock turns reads the second tier and is paid by the first: said on the
+    // sheet.
+    QTest::newRow("tiers meeting at 15")
+        << ScriptInputs{"点钟",
+                        "点钟",
+                        {"足疗"},
+                        {"足疗"},
+                        {"(点钟>=5)and(点钟<=15)\\点钟\\12", "(点钟>=15)\\点钟\\15"},
+                        {},
+                        false}
+        << false << QStringList{"1. 点钟 5 钟及以上、15 钟及以下：每个点钟 12 元\n",
+                                "2. 点钟 15 钟及以上：每个点钟 15 元（见规则检查）",
+                                "脚本能运行，但以下几处的提成可能和本意不同：",
+                                "提醒：钟数阶梯规则第2行",
+                                "在点钟为15时都成立，脚本只用前面的第1行",
+                                "把第1行的 <=15 改为 <15"}
+        << QStringList{"没有发现问题", "错误："};
+    QTest::newRow("turnover closed at the top")
+        << counting({}, {"(售卡业绩>=1000)and(售卡业绩<8000)\\提成比例\\0.05"}) << false
+        << QStringList{"1. 售卡业绩 1000 元及以上、不足 8000 元：按 5% 提成（见规则检查）",
+                       "提醒：售卡阶梯规则第1行", "售卡业绩 8000 元及以上没有提成"}
+        << QStringList{"没有发现问题", "错误："};
     QTest::newRow("rate above 1") << counting({}, {"(售卡业绩>=1000)\\提成比例\\5"}) << false
                                   << QStringList{"1. 售卡业绩 1000 元及以上：按 500% 提成（见规则检查）",
                                                  "提醒：售卡阶梯规则第1行", "大于1"}

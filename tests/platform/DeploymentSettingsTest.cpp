@@ -3,6 +3,7 @@
 
 #include "platform/DeploymentSettings.h"
 #include "platform/Error.h"
+#include "platform/ExePath.h"
 #include "tests/support/ErrorOf.h"
 
 #include <QDir>
@@ -48,6 +49,8 @@ private slots:
     void settingsKeyIsTenHexadecimalDigits_data();
     void settingsKeyIsTenHexadecimalDigits();
     void missingKeyNamesTheSetting();
+    void locationPrefersTheFileBesideTheExecutable_data();
+    void locationPrefersTheFileBesideTheExecutable();
 };
 
 void DeploymentSettingsTest::valuesOverTheDefaults_data()
@@ -89,6 +92,10 @@ void DeploymentSettingsTest::valuesOverTheDefaults_data()
         [](DeploymentSettings& s) { s.mssqlPort = 0; });
     row("empty TDS version: none sent", "[TransferDatabase]\nTdsVersion=\n",
         [](DeploymentSettings& s) { s.mssqlTdsVersion.clear(); });
+    row("script folder, cleaned", "[Files]\nScriptFolder=/var/lib/quandel/\n",
+        [](DeploymentSettings& s) { s.scriptFolder = QStringLiteral("/var/lib/quandel"); });
+    row("empty script folder: the executable's", "[Files]\nScriptFolder=\n",
+        [](DeploymentSettings& s) { s.scriptFolder.clear(); });
     row("TDS version auto", "[TransferDatabase]\nTdsVersion=auto\n",
         [](DeploymentSettings& s) { s.mssqlTdsVersion = QStringLiteral("auto"); });
     row("names without regard to case", "[transferdatabase]\nPORT=1434\n[files]\ncodepage=1252\n",
@@ -160,6 +167,8 @@ void DeploymentSettingsTest::malformedFileStopsNamingFileAndLine_data()
     row("port too large", "[TransferDatabase]\nPort=65536\n", 2, QStringLiteral("Port 应为"));
     row("TDS version malformed", "[TransferDatabase]\nTdsVersion=7.x\n", 2,
         QStringLiteral("TdsVersion 应为"));
+    row("script folder relative", "[Files]\nScriptFolder=scripts\n", 2,
+        QStringLiteral("ScriptFolder 应为绝对路径"));
     row("driver empty", "[TransferDatabase]\nOdbcDriver=\n", 2, QStringLiteral("OdbcDriver 不能为空"));
     row("unknown section", "[Web]\nTimeoutMs=5\n[Proxy]\n", 3, QStringLiteral("未知的节 [Proxy]"));
     row("unknown setting", "[Web]\nTimeout=5\n", 2, QStringLiteral("节 [Web] 中没有名为 Timeout 的设置"));
@@ -243,6 +252,46 @@ void DeploymentSettingsTest::missingKeyNamesTheSetting()
              qPrintable(*error));
     settings.settingsKey = QByteArray("\x01\x02\x03\x04\x05", 5);
     QCOMPARE(settings.requireSettingsKey(), QByteArray("\x01\x02\x03\x04\x05", 5));
+}
+
+void DeploymentSettingsTest::locationPrefersTheFileBesideTheExecutable_data()
+{
+    QTest::addColumn<bool>("beside");   // quandel.conf beside the executable
+    QTest::addColumn<bool>("variable"); // QUANDEL_CONF names a file
+    QTest::addColumn<QString>("read");  // "beside", "variable" or "system"
+    QTest::newRow("a local build") << true << true << "beside";
+    QTest::newRow("installed, with a file named") << false << true << "variable";
+    QTest::newRow("installed") << false << false << "system";
+}
+
+// A local build keeps its own file; an installed program reads /etc, or the file a test names instead.
+void DeploymentSettingsTest::locationPrefersTheFileBesideTheExecutable()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, variable);
+    QFETCH(QString, read);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    platform::setExeNameForTesting(dir.filePath(QStringLiteral("bin/quandel")));
+    const QString besideFile = QDir::toNativeSeparators(dir.filePath(QStringLiteral("bin/quandel.conf")));
+    if (beside) {
+        QFile f(besideFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString named = dir.filePath(QStringLiteral("etc/quandel/quandel.conf"));
+    const QByteArray before = qgetenv(DeploymentSettings::systemFileVariable());
+    if (variable)
+        qputenv(DeploymentSettings::systemFileVariable(), QFile::encodeName(named));
+    else
+        qunsetenv(DeploymentSettings::systemFileVariable());
+    const QString location = DeploymentSettings::location();
+    qputenv(DeploymentSettings::systemFileVariable(), before);
+    platform::setExeNameForTesting(QString());
+    const QString expected = read == "beside"     ? besideFile
+                             : read == "variable" ? named
+                                                  : "/etc/quandel/quandel.conf";
+    QCOMPARE(location, expected);
+    QCOMPARE(DeploymentSettings::systemFile(), QStringLiteral("/etc/quandel/quandel.conf"));
 }
 
 QTEST_GUILESS_MAIN(DeploymentSettingsTest)

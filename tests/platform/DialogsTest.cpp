@@ -2,8 +2,11 @@
 #include "platform/Application.h"
 #include "tests/support/NextModal.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -38,6 +41,18 @@ QStringList visibleButtons(const QMessageBox* box)
     for (const QAbstractButton* b : buttons)
         texts.append(b->text());
     return texts;
+}
+
+// Waits until the file dialog is the active window and lists the files folder holds. Qt's dialog reads the
+// folder on a thread and moves the focus once its window is activated; answering before both have happened
+// races its own handling of the name field and the selection.
+bool settled(QFileDialog* d, const QString& folder, int files)
+{
+    d->activateWindow();
+    if (!QTest::qWaitForWindowActive(d))
+        return false;
+    auto* model = d->findChild<QFileSystemModel*>();
+    return model && QTest::qWaitFor([&] { return model->rowCount(model->index(folder)) == files; }, 10000);
 }
 
 } // namespace
@@ -167,36 +182,52 @@ void DialogsTest::fileNames_data()
 }
 
 // The real file dialogs: they start in the start file's folder with that file offered; Cancel gives nothing.
+// The name is typed into the dialog's name field and its button pressed, as the operator does.
 void DialogsTest::fileNames()
 {
     QFETCH(bool, save);
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
     QTemporaryDir dir;
-    for (const char* name : {"阶梯.txt", "上月.txt"}) {
-        QFile f(dir.filePath(QString::fromUtf8(name)));
+    const QStringList present{QStringLiteral("阶梯.txt"), QStringLiteral("上月.txt")};
+    for (const QString& name : present) {
+        QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     const QString start = dir.filePath(QStringLiteral("阶梯.txt"));
+    bool ready = false;
     QString shownIn;
     QStringList offered;
     testsupport::onNextModal([&](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);
         QVERIFY(d);
+        ready = settled(d, dir.path(), int(present.size()));
         shownIn = d->directory().absolutePath();
         offered = d->selectedFiles();
+        auto* buttons = d->findChild<QDialogButtonBox*>();
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(buttons && name);
         if (typed == "-") {
-            d->reject();
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
             return;
         }
-        if (!typed.isEmpty())
-            d->selectFile(typed);
-        QMetaObject::invokeMethod(d, "accept");
+        if (!typed.isEmpty()) {
+            // With the field out of focus the dialog would keep the start file selected beside the name.
+            QTest::mouseClick(name, Qt::LeftButton);
+            QVERIFY(name->hasFocus());
+            name->setText(typed);
+        }
+        QPushButton* ok = buttons->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+        QVERIFY(ok && ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
     });
+    const testsupport::ModalDeadline deadline;
     const QString title = QStringLiteral("打开阶梯");
     const QString filter = QStringLiteral("阶梯文件 (*.txt);;所有文件 (*)");
     const QString path = save ? platform::dialogs().saveFileName(title, start, filter)
                               : platform::dialogs().openFileName(title, start, filter);
+    QVERIFY2(deadline.stuck.isEmpty(), qPrintable(deadline.stuck.join(QStringLiteral(", "))));
+    QVERIFY(ready);
     QCOMPARE(shownIn, dir.path());
     QCOMPARE(offered, QStringList{start});
     QCOMPARE(path, chosen.isEmpty() ? QString() : dir.filePath(chosen));

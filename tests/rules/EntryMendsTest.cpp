@@ -22,8 +22,17 @@ void EntryMendsTest::mends_data()
         << "(总钟>=10)\\总钟\\5" << "";
     QTest::newRow("two bounds") << "count" << QStringList{"点钟", ">=", "10", "<", "20", "总钟", "5"}
         << "(点钟>=10)and(点钟<20)\\总钟\\5" << "";
-    QTest::newRow("second bound half given is left out") << "count" << QStringList{"总钟", ">", "10", "<", "", "总钟", "5"}
-        << "(总钟>10)\\总钟\\5" << "";
+    // Typed text is never dropped without a word: half a second bound is refused, naming the field.
+    QTest::newRow("second operator without its number") << "count" << QStringList{"总钟", ">", "10", "<", "", "总钟", "5"}
+        << "-" << "判断规则的第二个运算符是“<”，第二个数却没有填";
+    QTest::newRow("second number without its operator") << "count" << QStringList{"总钟", ">", "10", "", "20", "总钟", "5"}
+        << "-" << "判断规则的第二个数“20”没有运算符";
+    QTest::newRow("card: second operator without its number") << "card" << QStringList{">=", "1000", "<=", "", "0.05"}
+        << "-" << "业绩规则的第二个运算符是“<=”，第二个数却没有填";
+    QTest::newRow("card: second number without its operator") << "card" << QStringList{">=", "1000", "", "8000", "0.05"}
+        << "-" << "业绩规则的第二个数“8000”没有运算符";
+    QTest::newRow("half a second bound, no amount: nothing, no box") << "count" << QStringList{"总钟", ">", "10", "<", "", "总钟", ""}
+        << "-" << "";
     QTest::newRow("full-width digits and operators") << "count" << QStringList{"总钟", "＞＝", "１０", "＜", "２０", "总钟", "５"}
         << "(总钟>=10)and(总钟<20)\\总钟\\5" << "";
     QTest::newRow("≥ and ≤") << "count" << QStringList{"总钟", "≥", "10", "≤", "20", "总钟", "5"}

@@ -73,6 +73,8 @@ class ScriptChecksTest : public QObject {
 private slots:
     void faults_data();
     void faults();
+    void tierWarnings_data();
+    void tierWarnings();
     void validInputsPass_data();
     void validInputsPass();
     void mendNumber_data();
@@ -155,6 +157,15 @@ void ScriptChecksTest::faults_data()
         << withRules({"(总钟>=1)\\总\\钟\\5"}) << E << InputPart::Rules << 0 << QStringList{"三段"};
 
     // Scripts that run but likely pay other than meant.
+    QTest::newRow("empty category, no count tiers to write it")
+        << ScriptInputs{"总钟", "总钟", {"足疗", ""}, {}, {}, {"(售卡业绩>=0)\\提成比例\\0.05"}, false} << W
+        << InputPart::GoodsIF << 1 << QStringList{"判断参数的小类第2项", "是空的", "现在没有钟数阶梯规则"};
+    QTest::newRow("category beyond the code page, no count tiers")
+        << ScriptInputs{"总钟", "总钟", {}, {"🌸SPA"}, {}, {}, false} << W << InputPart::GoodsCal << 0
+        << QStringList{"代码页936写不下的字符“🌸”", "暂不影响提成"};
+    QTest::newRow("boundary overlap, the box at 生成阶梯")
+        << withRules({"(总钟>=2)and(总钟<=20)\\总钟\\5", "(总钟>=20)\\总钟\\8"}) << W << InputPart::Rules << 1
+        << QStringList{"在总钟为20时都成立", "把第1行的 <=20 改为 <20"};
     QTest::newRow("same type, different categories")
         << with([](ScriptInputs& in) { in.goodsCal = {"推拿"}; }) << W << InputPart::GoodsCal << -1
         << QStringList{"都是“总钟”", "覆盖"};
@@ -215,6 +226,128 @@ void ScriptChecksTest::faults()
     }
 }
 
+// Tiers that the script runs but that pay other than they read: each warned, with the values concerned, the
+// tier that wins and the edit that separates them; where one edit mends it, that edit, which leaves no
+// problem behind.
+void ScriptChecksTest::tierWarnings_data()
+{
+    QTest::addColumn<ScriptInputs>("in");
+    QTest::addColumn<InputPart>("part");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<int>("mendRow"); // -1: no mend
+    QTest::addColumn<QString>("mended");
+
+    const auto R = InputPart::Rules;
+    const auto C = InputPart::CardRules;
+    // clang-format off
+    QTest::newRow("counts meet at one value")
+        << withRules({"(总钟>=2)and(总钟<=20)\\总钟\\5", "(总钟>=20)and(总钟<=50)\\总钟\\8", "(总钟>50)\\总钟\\9"})
+        << R << 1 << QStringList{"钟数阶梯规则第2行“(总钟>=20)and(总钟<=50)\\总钟\\8”", "在总钟为20时都成立",
+                                 "脚本只用前面的第1行", "第2行的 >=20 在这时用不上", "把第1行的 <=20 改为 <20",
+                                 "把第2行的 >=20 改为 >20"}
+        << 0 << "(总钟>=2)and(总钟<20)\\总钟\\5";
+    QTest::newRow("point clocks meet at 15") << with([](ScriptInputs& in) {
+        in.type = in.typeCal = "点钟";
+        in.rules = {"(点钟>=5)and(点钟<=15)\\点钟\\12", "(点钟>=15)\\点钟\\15"};
+    }) << R << 1 << QStringList{"在点钟为15时都成立", "把第1行的 <=15 改为 <15", "把第2行的 >=15 改为 >15"}
+        << 0 << "(点钟>=5)and(点钟<15)\\点钟\\12";
+    QTest::newRow("whole turns meet though the bounds don't")
+        << withRules({"(总钟>=10)and(总钟<20.5)\\总钟\\5", "(总钟>=20)\\总钟\\8"})
+        << R << 1 << QStringList{"在总钟为20时都成立", "把第1行的 <20.5 改为 <20"}
+        << 0 << "(总钟>=10)and(总钟<20)\\总钟\\5";
+    QTest::newRow("higher tier listed first")
+        << withRules({"(总钟>=20)\\总钟\\8", "(总钟>=10)and(总钟<=20)\\总钟\\5"})
+        << R << 1 << QStringList{"和第1行在总钟为20时都成立", "第2行的 <=20 在这时用不上",
+                                 "把第2行的 <=20 改为 <20", "把第1行的 >=20 改为 >20"}
+        << 1 << "(总钟>=10)and(总钟<20)\\总钟\\5";
+    QTest::newRow("turnover meets at one value")
+        << withCardRules({"(售卡业绩>=2000)and(售卡业绩<=10000)\\提成比例\\0.05", "(售卡业绩>=10000)\\提成比例\\0.08"})
+        << C << 1 << QStringList{"售卡阶梯规则第2行", "在售卡业绩为10000时都成立", "把第1行的 <=10000 改为 <10000"}
+        << 0 << "(售卡业绩>=2000)and(售卡业绩<10000)\\提成比例\\0.05";
+    QTest::newRow("turnover meets at a value with decimals")
+        << withCardRules({"(售卡业绩<=999.5)\\提成比例\\0.01", "(售卡业绩>=999.5)\\提成比例\\0.02"})
+        << C << 1 << QStringList{"在售卡业绩为999.5时都成立", "把第1行的 <=999.5 改为 <999.5"}
+        << 0 << "(售卡业绩<999.5)\\提成比例\\0.01";
+    QTest::newRow("turnover shared widely")
+        << withCardRules({"(售卡业绩>2000)\\提成比例\\0.05", "(售卡业绩<=10000)\\提成比例\\0.03"})
+        << C << 1 << QStringList{"在售卡业绩大于2000且小于或等于10000时都成立", "脚本只用前面的第1行",
+                                 "第2行的 <=10000 在这时用不上", "把第2行的 <=10000 改为 <=2000",
+                                 "把第1行的 >2000 改为 >10000"}
+        << -1 << "";
+    QTest::newRow("counts shared widely")
+        << withRules({"(总钟>=10)and(总钟<=30)\\总钟\\5", "(总钟>=20)\\总钟\\8"})
+        << R << 1 << QStringList{"在总钟为20到30时都成立", "把第1行的 <=30 改为 <20", "把第2行的 >=20 改为 >30"}
+        << -1 << "";
+    QTest::newRow("top closed at <=60")
+        << withRules({"(总钟>=0)and(总钟<20)\\总钟\\5", "(总钟>=20)and(总钟<=60)\\总钟\\8"})
+        << R << 1 << QStringList{"钟数阶梯规则第2行", "是最高的一档：总钟 61 钟及以上没有提成",
+                                 "把第2行的 <=60 去掉", "本意如此就不用改"}
+        << 1 << "(总钟>=20)\\总钟\\8";
+    QTest::newRow("top closed below a half turn")
+        << withRules({"(总钟>=0)and(总钟<60.5)\\总钟\\5"})
+        << R << 0 << QStringList{"总钟 61 钟及以上没有提成", "把第1行的 <60.5 去掉"}
+        << 0 << "(总钟>=0)\\总钟\\5";
+    QTest::newRow("top closed, highest tier listed first")
+        << withRules({"(总钟>=20)and(总钟<=60)\\总钟\\8", "(总钟>=0)and(总钟<20)\\总钟\\5"})
+        << R << 0 << QStringList{"钟数阶梯规则第1行", "总钟 61 钟及以上没有提成"}
+        << 0 << "(总钟>=20)\\总钟\\8";
+    QTest::newRow("top closed by the one bound")
+        << withRules({"(总钟<=60)\\总钟\\5"})
+        << R << 0 << QStringList{"总钟 61 钟及以上没有提成", "请再加入一档"} << -1 << "";
+    QTest::newRow("turnover closed at <8000")
+        << withCardRules({"(售卡业绩>=0)and(售卡业绩<8000)\\提成比例\\0.05"})
+        << C << 0 << QStringList{"售卡业绩 8000 元及以上没有提成", "要让更高的业绩也按这一档提成",
+                                 "把第1行的 <8000 去掉"}
+        << 0 << "(售卡业绩>=0)\\提成比例\\0.05";
+    QTest::newRow("turnover closed at <=8000.5")
+        << withCardRules({"(售卡业绩<=8000.5)\\提成比例\\0.05"})
+        << C << 0 << QStringList{"售卡业绩超过 8000.5 元没有提成", "请再加入一档"} << -1 << "";
+    QTest::newRow("no judging categories, the sum shared") << with([](ScriptInputs& in) { in.goodsIF = {}; })
+        << InputPart::GoodsIF << -1 << QStringList{"判断参数没有小类", "条件比较的是计算参数小类的钟数合计"}
+        << -1 << "";
+    QTest::newRow("no judging categories") << with([](ScriptInputs& in) { in.goodsIF = {}; in.typeCal = "点钟"; })
+        << InputPart::GoodsIF << -1 << QStringList{"判断参数没有小类", "把总钟按 0 计"} << -1 << "";
+    QTest::newRow("no calculation categories, the sum shared") << with([](ScriptInputs& in) { in.goodsCal = {}; })
+        << InputPart::GoodsCal << -1 << QStringList{"计算参数没有小类", "金额乘的是判断参数小类的钟数合计"}
+        << -1 << "";
+    QTest::newRow("no calculation categories")
+        << with([](ScriptInputs& in) { in.goodsCal = {}; in.typeCal = "加钟"; })
+        << InputPart::GoodsCal << -1 << QStringList{"计算参数没有小类", "金额乘的加钟按 0 计，钟数提成总是 0"}
+        << -1 << "";
+    // clang-format on
+}
+
+void ScriptChecksTest::tierWarnings()
+{
+    QFETCH(ScriptInputs, in);
+    QFETCH(InputPart, part);
+    QFETCH(int, index);
+    QFETCH(QStringList, says);
+    QFETCH(int, mendRow);
+    QFETCH(QString, mended);
+
+    const auto problems = ScriptChecks::check(in, 936);
+    QVERIFY2(!ScriptChecks::hasErrors(problems), qPrintable(describe(problems)));
+    const auto match = std::find_if(problems.begin(), problems.end(), [&](const ScriptChecks::Problem& p) {
+        return p.part == part && p.index == index &&
+               std::all_of(says.begin(), says.end(), [&](const QString& s) { return p.message.contains(s); });
+    });
+    QVERIFY2(match != problems.end(), qPrintable(describe(problems)));
+    QCOMPARE(match->severity, Severity::Warning);
+    QCOMPARE(match->mend.isValid(), mendRow >= 0);
+    if (!match->mend.isValid())
+        return;
+    QStringList& list = part == InputPart::CardRules ? in.cardRules : in.rules;
+    QCOMPARE(match->mend.part, part);
+    QCOMPARE(match->mend.row, mendRow);
+    QCOMPARE(match->mend.before, list[mendRow]);
+    QCOMPARE(match->mend.after, mended);
+    list[mendRow] = mended;
+    const auto after = ScriptChecks::check(in, 936);
+    QVERIFY2(after.isEmpty(), qPrintable(describe(after)));
+}
+
 void ScriptChecksTest::validInputsPass_data()
 {
     QTest::addColumn<ScriptInputs>("in");
@@ -226,6 +359,8 @@ void ScriptChecksTest::validInputsPass_data()
         << with([](ScriptInputs& in) { in.goodsIF = in.goodsCal = {"O'Neil房"}; });
     QTest::newRow("selectors unused without count rules")
         << ScriptInputs{"全部", "", {}, {}, {}, {"(售卡业绩>=0)\\提成比例\\0.05"}, true};
+    QTest::newRow("a narrower tier before a wider one")
+        << withRules({"(总钟>=15)and(总钟<20)\\总钟\\9", "(总钟=30)\\总钟\\10", "(总钟>=10)\\总钟\\5"});
     QTest::newRow("a ladder of < and >=") << withCardRules(
         {"(售卡业绩<1000)\\提成比例\\0", "(售卡业绩>=1000)and(售卡业绩<2000)\\提成比例\\0.05",
          "(售卡业绩>=2000)\\提成比例\\0.08"});

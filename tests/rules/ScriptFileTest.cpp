@@ -1,6 +1,6 @@
 #include "rules/ScriptFile.h"
-#include "rules/ScriptGenerator.h"
 #include "platform/Error.h"
+#include "rules/ScriptGenerator.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ExeDir.h"
 
@@ -52,7 +52,12 @@ QString writeError(const QString& path, const QString& text)
 void ScriptFileTest::pathIsBesideTheExecutable()
 {
     testsupport::ExeDir dir;
-    QCOMPARE(ScriptFile::path(), QDir::toNativeSeparators(dir.file(QStringLiteral("阶梯.txt"))));
+    QCOMPARE(ScriptFile::path(QString()), QDir::toNativeSeparators(dir.file(QStringLiteral("阶梯.txt"))));
+    // The folder an installed program is given, written with or without the separator at its end.
+    QCOMPARE(ScriptFile::path(QStringLiteral("/var/lib/quandel")),
+             QStringLiteral("/var/lib/quandel/阶梯.txt"));
+    QCOMPARE(ScriptFile::path(QStringLiteral("/var/lib/quandel/")),
+             QStringLiteral("/var/lib/quandel/阶梯.txt"));
 }
 
 void ScriptFileTest::replacesWholeAndKeepsPermissions()

@@ -1,7 +1,7 @@
 #include "tests/support/NextModal.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QDialog>
 #include <QWidget>
 
 namespace testsupport {
@@ -23,6 +23,19 @@ void onNextModal(std::function<void(QWidget*)> act)
                              act(modal);
                      });
     timer->start();
+}
+
+ModalDeadline::ModalDeadline(std::chrono::milliseconds deadline)
+{
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        // Innermost first: an outer dialog's exec() returns only after the ones above it have closed.
+        while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            stuck.append(dialog->windowTitle());
+            dialog->reject();
+        }
+    });
+    m_timer.start(deadline);
 }
 
 } // namespace testsupport

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <QStringList>
+#include <QTimer>
 
 class QWidget;
 
@@ -9,5 +12,20 @@ namespace testsupport {
 // Runs act on the next modal dialog that opens (a real message box, say) once the event loop shows it, to
 // read and press its buttons. Gives up after five seconds without one.
 void onNextModal(std::function<void(QWidget*)> act);
+
+// Turns a dialog that nobody answers into a failure instead of a hang: once the deadline has passed, every
+// modal dialog still open is rejected and its title kept in stuck. Watches while it lives.
+class ModalDeadline {
+public:
+    explicit ModalDeadline(std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    ModalDeadline(const ModalDeadline&) = delete;
+    ModalDeadline& operator=(const ModalDeadline&) = delete;
+
+    // The titles of the dialogs rejected, innermost first; empty when none was left open.
+    QStringList stuck;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace testsupport

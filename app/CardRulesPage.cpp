@@ -1,0 +1,94 @@
+#include "app/CardRulesPage.h"
+
+#include "app/Controls.h"
+#include "app/ListEditor.h"
+#include "platform/Dialogs.h"
+#include "rules/EntryMends.h"
+#include "rules/RuleLines.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Controls;
+
+CardRulesPage::CardRulesPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ts1"));
+    QWidget* p = this;
+    grp1 = named(new QGroupBox(QStringLiteral("业绩规则"), p), "grp1");
+    grp1->setGeometry(18, 48, 625, 377);
+    chkModelType =
+        named(new QCheckBox(QStringLiteral("售卡阶梯单独统计--->变量（阶梯点钟提成）"), p), "chkModelType");
+    chkModelType->setGeometry(365, 11, 401, 17);
+
+    QWidget* g = grp1;
+    const QStringList& operators = RuleLines::operators();
+    Label6 = label(g, "Label6", QStringLiteral("业绩规则"), 16, 56);
+    cbbCardSymbol1 = selector(g, "cbbCardSymbol1", operators, -1, 87, 53, 68);
+    edtCardSale1 = digitsEdit(g, "edtCardSale1", 166, 53);
+    cbbCardSymbol2 = selector(g, "cbbCardSymbol2", operators, -1, 87, 93, 68);
+    edtCardSale2 = digitsEdit(g, "edtCardSale2", 166, 93);
+    Label5 = label(g, "Label5", RuleLines::rateLabel(), 314, 57);
+    edtRebate = edit(g, "edtRebate", 390, 53, 69, 21);
+    edtRebate->setToolTip(QStringLiteral("小数"));
+    edtRebate->setPlaceholderText(QStringLiteral("填小数"));
+    btnAddCardSaleRule = flatButton(g, "btnAddCardSaleRule", QStringLiteral("加入规则"), 488, 53);
+    Label7 = label(g, "Label7", QStringLiteral("计算规则"), 14, 136);
+    lstCardSaleRule = list(g, "lstCardSaleRule", 87, 136, 372, 209);
+}
+
+void CardRulesPage::edtCardSale1KeyPress(QChar& Key)
+{
+    if (isEnter(Key))
+        focusAndSelect(edtCardSale2);
+}
+
+void CardRulesPage::edtRebateKeyPress(QChar& Key)
+{
+    if (!isEnter(Key))
+        return;
+    btnAddCardSaleRule->click();
+    focusAndSelect(edtCardSale1);
+}
+
+void CardRulesPage::btnAddCardSaleRuleClick()
+{
+    const EntryMends::Outcome added =
+        EntryMends::cardLine({cbbCardSymbol1->currentText(), edtCardSale1->text(),
+                              cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
+    if (added.entry)
+        m_editor->addRuleLine(lstCardSaleRule, *added.entry);
+    else if (!added.refusal.isEmpty())
+        platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
+}
+
+bool CardRulesPage::putInFields(const QString& line)
+{
+    const auto parsed = RuleLines::parseCardLine(line);
+    if (!parsed || parsed->comparisons.isEmpty())
+        return false;
+    const QList<RuleLines::Comparison>& c = parsed->comparisons;
+    showInSelector(cbbCardSymbol1, c[0].op);
+    edtCardSale1->setText(c[0].number);
+    showInSelector(cbbCardSymbol2, c.size() > 1 ? c[1].op : QString());
+    edtCardSale2->setText(c.size() > 1 ? c[1].number : QString());
+    edtRebate->setText(parsed->value);
+    return true;
+}
+
+void CardRulesPage::readInto(ScriptInputs& in) const
+{
+    in.cardRules = entries(lstCardSaleRule);
+    in.modelType = chkModelType->isChecked();
+}
+
+void CardRulesPage::load(const ScriptInputs& in)
+{
+    setEntries(lstCardSaleRule, in.cardRules);
+    chkModelType->setChecked(in.modelType);
+}

@@ -1,0 +1,145 @@
+#include "app/Controls.h"
+
+#include "app/FlatButton.h"
+#include "app/ListBox.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace Controls {
+
+QString caption()
+{
+    return platform::promptCaption();
+}
+
+void reportError() noexcept
+{
+    platform::reportException(std::current_exception(), caption());
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    auto* l = named(new QLabel(text, parent), name);
+    l->adjustSize();
+    l->move(left, top);
+    return l;
+}
+
+QComboBox* selector(QWidget* parent, const char* name, const QStringList& items, int startIndex, int left,
+                    int top, int width)
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(startIndex);
+    if (startIndex < 0)
+        c->clearEditText();
+    c->setGeometry(left, top, width, c->sizeHint().height());
+    return c;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* e = named(new QLineEdit(parent), name);
+    e->setGeometry(left, top, width, height);
+    return e;
+}
+
+QLineEdit* digitsEdit(QWidget* parent, const char* name, int left, int top)
+{
+    auto* e = edit(parent, name, left, top, 69, 21);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                        int height)
+{
+    auto* b = named(new QPushButton(text, parent), name);
+    b->setAutoDefault(true);
+    b->setGeometry(left, top, width, height);
+    return b;
+}
+
+QPushButton* flatButton(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    auto* b = named(new FlatButton(text, parent), name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(left, top, 102, 41);
+    return b;
+}
+
+QListWidget* list(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* l = named(new ListBox(parent), name);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setSortingEnabled(false);
+    l->setGeometry(left, top, width, height);
+    return l;
+}
+
+QLabel* textLabel(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* l = named(new QLabel(parent), name);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setGeometry(left, top, width, height);
+    return l;
+}
+
+int selectedRow(const QListWidget* list)
+{
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+void clearSelection(QListWidget* list)
+{
+    list->clearSelection();
+    list->setCurrentRow(-1, QItemSelectionModel::Clear);
+}
+
+QStringList entries(const QListWidget* list)
+{
+    QStringList texts;
+    texts.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+void setEntries(QListWidget* list, const QStringList& texts)
+{
+    list->clear();
+    list->addItems(texts);
+}
+
+QLineEdit* textFieldOf(QWidget* w)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(w);
+}
+
+void showInSelector(QComboBox* c, const QString& text)
+{
+    const int i = c->findText(text, Qt::MatchExactly);
+    c->setCurrentIndex(i);
+    c->setEditText(text);
+}
+
+void focusAndSelect(QLineEdit* e)
+{
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+}
+
+} // namespace Controls

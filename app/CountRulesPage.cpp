@@ -1,0 +1,143 @@
+#include "app/CountRulesPage.h"
+
+#include "app/Controls.h"
+#include "app/ListEditor.h"
+#include "platform/Dialogs.h"
+#include "rules/EntryMends.h"
+#include "rules/RuleLines.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Controls;
+
+CountRulesPage::CountRulesPage(int codePage, QWidget* parent) : QWidget(parent), m_codePage(codePage)
+{
+    setObjectName(QStringLiteral("TabSheet1"));
+    QWidget* p = this;
+    const QStringList& types = RuleLines::turnTypeNames();
+    const QStringList& operators = RuleLines::operators();
+    lbl1 = label(p, "lbl1", QStringLiteral("判断参数"), 24, 19);
+    cbbType = selector(p, "cbbType", types, 0, 82, 16, 106);
+    lbl3 = label(p, "lbl3", QStringLiteral("小    类"), 22, 54);
+    edtGoodsIF = edit(p, "edtGoodsIF", 82, 51, 106, 21);
+    btnAddGoodsIF = pushButton(p, "btnAddGoodsIF", QStringLiteral("添加"), 198, 49, 64, 25);
+    lstGoodsList = list(p, "lstGoodsList", 24, 86, 238, 250);
+    Label2 = label(p, "Label2", QStringLiteral("计算参数"), 376, 19);
+    cbbTypeCal = selector(p, "cbbTypeCal", types, 0, 434, 16, 106);
+    Label3 = label(p, "Label3", QStringLiteral("小    类"), 374, 54);
+    edtGoodsCal = edit(p, "edtGoodsCal", 434, 51, 106, 21);
+    btnAddGoodsCal = pushButton(p, "btnAddGoodsCal", QStringLiteral("添加"), 550, 49, 64, 25);
+    lstGoodsListCal = list(p, "lstGoodsListCal", 376, 86, 238, 250);
+    Label1 = label(p, "Label1", QStringLiteral("判断规则"), 24, 384);
+    cbbSymbol1 = selector(p, "cbbSymbol1", operators, -1, 95, 381, 68);
+    edtIFNum1 = digitsEdit(p, "edtIFNum1", 174, 381);
+    cbbSymbol2 = selector(p, "cbbSymbol2", operators, -1, 95, 421, 68);
+    edtIFNum2 = digitsEdit(p, "edtIFNum2", 174, 421);
+    lbl2 = label(p, "lbl2", QStringLiteral("增加的金额"), 322, 385);
+    edtRuleMoney = digitsEdit(p, "edtRuleMoney", 398, 381);
+    btnAddRule = flatButton(p, "btnAddRule", QStringLiteral("加入规则"), 512, 381);
+    Label4 = label(p, "Label4", QStringLiteral("计算规则"), 22, 464);
+    lstRules = list(p, "lstRules", 95, 464, 410, 105);
+}
+
+void CountRulesPage::edtGoodsIFKeyPress(QChar& Key)
+{
+    if (isEnter(Key))
+        btnAddGoodsIF->click();
+}
+
+void CountRulesPage::btnAddGoodsIFClick()
+{
+    addCategory(edtGoodsIF, lstGoodsList);
+}
+
+void CountRulesPage::edtGoodsCalKeyPress(QChar& Key)
+{
+    if (isEnter(Key))
+        btnAddGoodsCal->click();
+}
+
+void CountRulesPage::btnAddGoodsCalClick()
+{
+    addCategory(edtGoodsCal, lstGoodsListCal);
+}
+
+void CountRulesPage::addCategory(QLineEdit* edit, QListWidget* list)
+{
+    EntryMends::Outcome added;
+    try {
+        added = EntryMends::category(edit->text(), m_codePage);
+    } catch (...) {
+        reportError();
+        return;
+    }
+    if (added.entry) {
+        edit->clear();
+        m_editor->addEntry(list, *added.entry);
+    } else {
+        // The text stays in the edit, to be mended there.
+        platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
+    }
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+void CountRulesPage::edtIFNum1KeyPress(QChar& Key)
+{
+    if (isEnter(Key))
+        focusAndSelect(edtIFNum2);
+}
+
+void CountRulesPage::edtRuleMoneyKeyPress(QChar& Key)
+{
+    if (!isEnter(Key))
+        return;
+    btnAddRule->click();
+    focusAndSelect(edtIFNum1);
+}
+
+void CountRulesPage::btnAddRuleClick()
+{
+    const EntryMends::Outcome added = EntryMends::countLine(
+        {cbbType->currentText(), cbbSymbol1->currentText(), edtIFNum1->text(), cbbSymbol2->currentText(),
+         edtIFNum2->text(), cbbTypeCal->currentText(), edtRuleMoney->text()});
+    if (added.entry)
+        m_editor->addRuleLine(lstRules, *added.entry);
+    else if (!added.refusal.isEmpty())
+        platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
+}
+
+bool CountRulesPage::putInFields(const QString& line)
+{
+    const auto parsed = RuleLines::parseCountLine(line, cbbType->currentText());
+    if (!parsed || parsed->comparisons.isEmpty())
+        return false;
+    const QList<RuleLines::Comparison>& c = parsed->comparisons;
+    showInSelector(cbbSymbol1, c[0].op);
+    edtIFNum1->setText(c[0].number);
+    showInSelector(cbbSymbol2, c.size() > 1 ? c[1].op : QString());
+    edtIFNum2->setText(c.size() > 1 ? c[1].number : QString());
+    edtRuleMoney->setText(parsed->value);
+    return true;
+}
+
+void CountRulesPage::readInto(ScriptInputs& in) const
+{
+    in.type = cbbType->currentText();
+    in.typeCal = cbbTypeCal->currentText();
+    in.goodsIF = entries(lstGoodsList);
+    in.goodsCal = entries(lstGoodsListCal);
+    in.rules = entries(lstRules);
+}
+
+void CountRulesPage::load(const ScriptInputs& in)
+{
+    showInSelector(cbbType, in.type);
+    showInSelector(cbbTypeCal, in.typeCal);
+    setEntries(lstGoodsList, in.goodsIF);
+    setEntries(lstGoodsListCal, in.goodsCal);
+    setEntries(lstRules, in.rules);
+}

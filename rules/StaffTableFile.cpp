@@ -1,0 +1,171 @@
+#include "rules/StaffTableFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+
+#include <memory>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+namespace StaffTableFile {
+
+namespace {
+
+void appendCell(QByteArray& out, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r')) {
+        out += '"';
+        out += QByteArray(bytes).replace("\"", "\"\"");
+        out += '"';
+    } else {
+        out += bytes;
+    }
+}
+
+void appendRow(QByteArray& out, const StaffTable& table, const StaffTable::Row& row)
+{
+    bool first = true;
+    for (const StaffTable::Column& c : table.columns()) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendCell(out, table.cellText(row, c));
+    }
+    out += "\r\n";
+}
+
+[[noreturn]] void failed(const char* what, lxw_error error)
+{
+    throw platform::Error(QStringLiteral("写不出 Excel 工作簿（%1：%2）。")
+                              .arg(QString::fromUtf8(what), QString::fromUtf8(lxw_strerror(error))));
+}
+
+void check(const char* what, lxw_error error)
+{
+    if (error != LXW_NO_ERROR)
+        failed(what, error);
+}
+
+// Excel's name of a column, "A", "B", …: the formulas name their ranges so.
+QByteArray letter(int column)
+{
+    QByteArray name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(char('A' + (n - 1) % 26));
+    return name;
+}
+
+double valueOf(Currency c)
+{
+    return double(c.raw()) / double(Currency::kScale);
+}
+
+} // namespace
+
+QByteArray csv(const StaffTable& table, bool mark)
+{
+    QByteArray out;
+    if (mark)
+        out += platform::CodePage::utf8Mark;
+    bool first = true;
+    for (const StaffTable::Column& c : table.columns()) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendCell(out, c.header);
+    }
+    out += "\r\n";
+    for (const StaffTable::Row& row : table.rows())
+        appendRow(out, table, row);
+    appendRow(out, table, table.total());
+    return out;
+}
+
+QByteArray xlsx(const StaffTable& table)
+{
+    // The library writes only to a named file: it goes to a private folder and is read back.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw platform::Error(
+            QStringLiteral("写不出 Excel 工作簿：没有临时文件夹（%1）。").arg(dir.errorString()));
+    const QByteArray name = QFile::encodeName(dir.filePath(QStringLiteral("staff.xlsx")));
+    const QByteArray tmpdir = QFile::encodeName(dir.path());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go out as they are written: ten thousand members stay small
+    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    lxw_workbook* book = workbook_new_opt(name.constData(), &options);
+    if (!book)
+        throw platform::Error(QStringLiteral("写不出 Excel 工作簿：不能创建文件。"));
+    std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> owner(book, [](lxw_workbook* b) {
+        if (b)
+            workbook_close(b);
+    });
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "员工提成");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* money = workbook_add_format(book);
+    format_set_num_format(money, "0.0000");
+    lxw_format* totalMoney = workbook_add_format(book);
+    format_set_num_format(totalMoney, "0.0000");
+    format_set_bold(totalMoney);
+    lxw_format* text = workbook_add_format(book);
+    format_set_num_format(text, "@"); // typed over, "0001" stays text in Excel too
+
+    const QList<StaffTable::Column>& columns = table.columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        check("表头",
+              worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].header.toUtf8().constData(), bold));
+        const double width =
+            columns[c].kind == StaffTable::Kind::Text && columns[c].header.startsWith(u'适') ? 40 : 14;
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width,
+                             columns[c].kind == StaffTable::Kind::Text ? text : nullptr);
+    }
+    const auto writeRow = [&](lxw_row_t r, const StaffTable::Row& row, bool total) {
+        for (int c = 0; c < columns.size(); ++c) {
+            const StaffTable::Column& col = columns[c];
+            const lxw_col_t x = lxw_col_t(c);
+            if (col.kind == StaffTable::Kind::Text) {
+                const QString cell = table.cellText(row, col);
+                if (!cell.isEmpty())
+                    check("文字", worksheet_write_string(sheet, r, x, cell.toUtf8().constData(),
+                                                         total ? bold : text));
+            } else if (total) {
+                const QByteArray formula =
+                    "=SUM(" + letter(c) + "2:" + letter(c) + QByteArray::number(qulonglong(r)) + ")";
+                check("合计",
+                      worksheet_write_formula_num(sheet, r, x, formula.constData(),
+                                                  col.kind == StaffTable::Kind::Money ? totalMoney : bold,
+                                                  valueOf(StaffTable::number(row, col))));
+            } else {
+                check("数字", worksheet_write_number(sheet, r, x, valueOf(StaffTable::number(row, col)),
+                                                     col.kind == StaffTable::Kind::Money ? money : nullptr));
+            }
+        }
+    };
+    lxw_row_t r = 1;
+    for (const StaffTable::Row& row : table.rows())
+        writeRow(r++, row, false);
+    writeRow(r, table.total(), true);
+
+    owner.release();
+    check("保存", workbook_close(book));
+    QFile file(QFile::decodeName(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error(QStringLiteral("写不出 Excel 工作簿：%1").arg(file.errorString()));
+    return file.readAll();
+}
+
+void write(const StaffTable& table, const QString& path)
+{
+    const QByteArray bytes =
+        path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? xlsx(table) : csv(table);
+    QString reason;
+    if (!platform::replaceFile(path, bytes, &reason))
+        throw platform::Error(QStringLiteral("没有写入 %1：%2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+} // namespace StaffTableFile

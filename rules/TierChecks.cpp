@@ -1,0 +1,376 @@
+#include "rules/TierChecks.h"
+
+#include "rules/RuleSentence.h"
+#include "script/Currency.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace TierChecks {
+
+namespace {
+
+using ScriptChecks::Problem;
+using ScriptChecks::Severity;
+
+constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+
+// The values a condition takes, both ends included, in the list's unit: whole turns, or 1/10000 of money.
+struct Range {
+    std::int64_t lo = kLowest;
+    std::int64_t hi = kHighest;
+    bool empty() const { return lo > hi; }
+};
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b + ((a % b != 0) && ((a < 0) == (b < 0)) ? 1 : 0);
+}
+
+Range rangeOf(const RuleLines::Comparison& c, std::int64_t unit)
+{
+    const std::int64_t count = Currency::fromText(c.number)->raw();
+    const std::int64_t f = floorDiv(count, unit), e = ceilDiv(count, unit);
+    if (c.op == u">")
+        return {f == kHighest ? kHighest : f + 1, f == kHighest ? kHighest - 1 : kHighest};
+    if (c.op == u">=")
+        return {e, kHighest};
+    if (c.op == u"<")
+        return {kLowest, e == kLowest ? kLowest : e - 1};
+    if (c.op == u"<=")
+        return {kLowest, f};
+    if (count % unit == 0)
+        return {f, f};
+    return {1, 0};
+}
+
+Range rangeOf(const QList<RuleLines::Comparison>& comparisons, std::int64_t unit)
+{
+    Range r;
+    for (const RuleLines::Comparison& c : comparisons) {
+        const Range x = rangeOf(c, unit);
+        r = {std::max(r.lo, x.lo), std::min(r.hi, x.hi)};
+    }
+    return r;
+}
+
+// The operator that takes exactly the values op leaves: ">" and "<=", ">=" and "<".
+std::optional<QString> complement(const QString& op)
+{
+    static const std::pair<QStringView, QStringView> pairs[] = {
+        {u">", u"<="}, {u">=", u"<"}, {u"<", u">="}, {u"<=", u">"}};
+    for (const auto& [a, b] : pairs)
+        if (op == a)
+            return b.toString();
+    return std::nullopt;
+}
+
+QString boundText(const RuleLines::Comparison& c)
+{
+    return c.op + c.number;
+}
+
+// A tier as the checks see it: its values, and which comparison gives each end of them.
+struct Tier {
+    int row = 0;
+    Range range;
+    int lower = -1; // the comparison whose bound is range.lo; -1 when none bounds it from below
+    int upper = -1; // the comparison whose bound is range.hi
+};
+
+// The best of the tiers entered so far among the first keys (a Fenwick tree), with better(a, b) saying
+// that tier a beats tier b. Finds, for each tier, the earlier tier that reaches furthest into it in
+// logarithmic time: the checks run on every keystroke, over lists of any length.
+template <typename Better> class PrefixBest {
+public:
+    PrefixBest(std::size_t size, Better better) : m_best(size, -1), m_better(better) {}
+    void enter(std::size_t key, int tier)
+    {
+        for (std::size_t k = key; k < m_best.size(); k |= k + 1)
+            if (m_best[k] < 0 || m_better(tier, m_best[k]))
+                m_best[k] = tier;
+    }
+    // The best tier entered with a key up to last; -1 for none.
+    int best(std::ptrdiff_t last) const
+    {
+        int b = -1;
+        for (std::ptrdiff_t k = last; k >= 0; k = std::ptrdiff_t(std::size_t(k) & (std::size_t(k) + 1)) - 1)
+            if (m_best[std::size_t(k)] >= 0 && (b < 0 || m_better(m_best[std::size_t(k)], b)))
+                b = m_best[std::size_t(k)];
+        return b;
+    }
+
+private:
+    std::vector<int> m_best;
+    Better m_better;
+};
+
+class Analysis {
+public:
+    explicit Analysis(const Tiers& t)
+        : m_t(t), m_card(t.part == InputPart::CardRules), m_unit(m_card ? 1 : Currency::kScale)
+    {
+    }
+    QList<Problem> run();
+
+private:
+    const QList<RuleLines::Comparison>& comparisons(const Tier& t) const
+    {
+        return m_t.parsed[t.row].comparisons;
+    }
+    QString entry(int row) const { return ScriptChecks::entryName(m_t.part, row, m_t.lines[row]); }
+    void warn(int row, const QString& message, const ScriptChecks::Mend& mend = {})
+    {
+        m_problems.append({Severity::Warning, m_t.part, row, message, mend});
+    }
+    // The edit that gives tier these comparisons instead of its own.
+    ScriptChecks::Mend mendOf(const Tier& tier, const QList<RuleLines::Comparison>& comparisons) const
+    {
+        const RuleLines::Line& l = m_t.parsed[tier.row];
+        return {m_t.part, tier.row, m_t.lines[tier.row],
+                RuleLines::line(RuleLines::condition(comparisons), l.label, l.value)};
+    }
+
+    Tier tierOf(int row) const;
+    void neverApplies(const Tier& tier, const std::vector<Tier>& earlier);
+    void overlap(const Tier& later, const Tier& earlier);
+    void gaps(std::vector<Tier> tiers);
+    void closedTop(const std::vector<Tier>& tiers);
+
+    const Tiers& m_t;
+    const bool m_card;
+    const std::int64_t m_unit;
+    QList<Problem> m_problems;
+};
+
+Tier Analysis::tierOf(int row) const
+{
+    Tier t{row, rangeOf(m_t.parsed[row].comparisons, m_unit)};
+    const QList<RuleLines::Comparison>& cs = m_t.parsed[row].comparisons;
+    for (int k = 0; k < cs.size(); ++k) {
+        const Range x = rangeOf(cs[k], m_unit);
+        if (t.lower < 0 && x.lo != kLowest && x.lo == t.range.lo)
+            t.lower = k;
+        if (t.upper < 0 && x.hi != kHighest && x.hi == t.range.hi)
+            t.upper = k;
+    }
+    return t;
+}
+
+QList<Problem> Analysis::run()
+{
+    std::vector<Tier> tiers; // every tier that takes some value, in row order
+    for (int row = 0; row < m_t.parsed.size(); ++row) {
+        const Tier t = tierOf(row);
+        if (t.range.empty())
+            warn(row,
+                 entry(row) + QStringLiteral("的两个条件互相矛盾，没有哪个%1能同时满足，这一档永远用不上："
+                                             "请改正界限。")
+                                  .arg(m_t.subject));
+        else
+            tiers.push_back(t);
+    }
+
+    // Keys of the two searches for earlier tiers: their lower ends ascending, their upper ends descending.
+    std::vector<std::int64_t> los, his;
+    for (const Tier& t : tiers) {
+        los.push_back(t.range.lo);
+        his.push_back(t.range.hi);
+    }
+    std::sort(los.begin(), los.end());
+    std::sort(his.begin(), his.end(), std::greater<>());
+    const auto reachesHigher = [&](int a, int b) {
+        return tiers[a].range.hi > tiers[b].range.hi || (tiers[a].range.hi == tiers[b].range.hi && a < b);
+    };
+    const auto reachesLower = [&](int a, int b) {
+        return tiers[a].range.lo < tiers[b].range.lo || (tiers[a].range.lo == tiers[b].range.lo && a < b);
+    };
+    PrefixBest fromBelow(los.size(), reachesHigher); // by lower end: the one reaching highest
+    PrefixBest fromAbove(his.size(), reachesLower);  // by upper end: the one reaching lowest
+
+    std::vector<Tier> earlier;
+    std::map<std::int64_t, std::int64_t> taken; // what earlier tiers take, as disjoint, unadjacent ranges
+    for (int k = 0; k < int(tiers.size()); ++k) {
+        const Tier& t = tiers[k];
+        const Range r = t.range;
+        auto at = taken.upper_bound(r.lo);
+        if (at != taken.begin() && std::prev(at)->second >= r.hi) {
+            neverApplies(t, earlier);
+        } else {
+            // An earlier tier that starts below this one and reaches into it, or ends above it and reaches
+            // down into it, takes those values; one that lies wholly inside this one is a deliberate
+            // exception listed first.
+            const std::ptrdiff_t below = std::lower_bound(los.begin(), los.end(), r.lo) - los.begin() - 1;
+            if (const int i = fromBelow.best(below); i >= 0 && tiers[i].range.hi >= r.lo)
+                overlap(t, tiers[i]);
+            const std::ptrdiff_t above =
+                std::lower_bound(his.begin(), his.end(), r.hi, std::greater<>()) - his.begin() - 1;
+            if (const int i = fromAbove.best(above); i >= 0 && tiers[i].range.lo <= r.hi)
+                overlap(t, tiers[i]);
+            fromBelow.enter(std::size_t(std::lower_bound(los.begin(), los.end(), r.lo) - los.begin()), k);
+            fromAbove.enter(
+                std::size_t(std::lower_bound(his.begin(), his.end(), r.hi, std::greater<>()) - his.begin()),
+                k);
+        }
+        // Merge r into what is taken, with the ranges it overlaps or touches.
+        Range merged = r;
+        at = taken.upper_bound(r.lo);
+        if (at != taken.begin() && (std::prev(at)->second >= r.lo || std::prev(at)->second + 1 == r.lo))
+            --at;
+        while (at != taken.end() && (merged.hi == kHighest || at->first <= merged.hi + 1)) {
+            merged = {std::min(merged.lo, at->first), std::max(merged.hi, at->second)};
+            at = taken.erase(at);
+        }
+        taken.emplace(merged.lo, merged.hi);
+        earlier.push_back(t);
+    }
+    gaps(tiers);
+    closedTop(tiers);
+    return m_problems;
+}
+
+void Analysis::neverApplies(const Tier& tier, const std::vector<Tier>& earlier)
+{
+    QStringList rows;
+    for (const Tier& e : earlier)
+        if (e.range.hi >= tier.range.lo && e.range.lo <= tier.range.hi)
+            rows << QString::number(e.row + 1);
+    warn(tier.row, entry(tier.row) +
+                       QStringLiteral("永远用不上：满足它的%1都已满足前面第%2行，而脚本只用第一条成立的规则。"
+                                      "请调整规则的顺序或界限。")
+                           .arg(m_t.subject, rows.join(u'、')));
+}
+
+// Two tiers share values and neither holds the other: the earlier pays there. Said with the values, and
+// with the two edits that separate the tiers: the lower tier's upper bound made to stop where the higher
+// one starts, or the higher one's lower bound made to start where the lower one stops. Where they share
+// one value only, the first edit is the mend: that value then goes to the tier above it, as a ladder of
+// ">=" and "<" reads.
+void Analysis::overlap(const Tier& later, const Tier& earlier)
+{
+    const bool laterAbove = earlier.range.lo < later.range.lo;
+    const Tier& low = laterAbove ? earlier : later;
+    const Tier& high = laterAbove ? later : earlier;
+    if (low.upper < 0 || high.lower < 0)
+        return; // can't be: each sticks out of the other on its own side
+    const RuleLines::Comparison& lowUpper = comparisons(low)[low.upper];
+    const RuleLines::Comparison& highLower = comparisons(high)[high.lower];
+    const Range both{high.range.lo, low.range.hi};
+
+    QString where;
+    if (both.lo == both.hi)
+        where = m_t.subject + QStringLiteral("为") +
+                (m_card ? Currency::fromRaw(both.lo).toString() : QString::number(both.lo));
+    else if (!m_card)
+        where = QStringLiteral("%1为%2到%3").arg(m_t.subject).arg(both.lo).arg(both.hi);
+    else
+        where = m_t.subject + (highLower.op == u">" ? QStringLiteral("大于") : QStringLiteral("大于或等于")) +
+                RuleSentence::number(highLower.number) + u'且' +
+                (lowUpper.op == u"<" ? QStringLiteral("小于") : QStringLiteral("小于或等于")) +
+                RuleSentence::number(lowUpper.number);
+    QString message = entry(later.row) +
+                      QStringLiteral("和第%1行在%2时都成立，脚本只用前面的第%1行：第%3行的 %4 在这时用不上。")
+                          .arg(QString::number(earlier.row + 1), where, QString::number(later.row + 1),
+                               boundText(laterAbove ? highLower : lowUpper));
+
+    const auto lowStops = complement(highLower.op), highStarts = complement(lowUpper.op);
+    if (!lowStops || !highStarts) {
+        warn(later.row, message + QStringLiteral("请调整两行的界限。"));
+        return;
+    }
+    const RuleLines::Comparison newUpper{lowUpper.subject, *lowStops, highLower.number};
+    message += QStringLiteral("要分开两行，请把第%1行的 %2 改为 %3，或把第%4行的 %5 改为 %6。")
+                   .arg(QString::number(low.row + 1), boundText(lowUpper), boundText(newUpper),
+                        QString::number(high.row + 1), boundText(highLower), *highStarts + lowUpper.number);
+    ScriptChecks::Mend mend;
+    QList<RuleLines::Comparison> mended = comparisons(low);
+    mended[low.upper] = newUpper;
+    const Range after = rangeOf(mended, m_unit);
+    if (both.lo == both.hi && !after.empty() && after.hi < high.range.lo)
+        mend = mendOf(low, mended);
+    warn(later.row, message, mend);
+}
+
+// Values between tiers that no tier takes.
+void Analysis::gaps(std::vector<Tier> tiers)
+{
+    std::stable_sort(tiers.begin(), tiers.end(),
+                     [](const Tier& a, const Tier& b) { return a.range.lo < b.range.lo; });
+    const auto valueText = [&](std::int64_t g) { return Currency::fromRaw(g * m_unit).toString(); };
+    std::int64_t reach = kLowest;
+    int reachRow = -1;
+    for (const Tier& t : tiers) {
+        if (reachRow >= 0 && reach != kHighest && t.range.lo > reach + 1) {
+            const std::int64_t from = reach + 1, to = t.range.lo - 1;
+            QString where;
+            if (m_card)
+                where = QStringLiteral("%1大于%2且小于%3时")
+                            .arg(m_t.subject, valueText(reach), valueText(t.range.lo));
+            else if (from == to)
+                where = QStringLiteral("%1为%2时").arg(m_t.subject, valueText(from));
+            else
+                where = QStringLiteral("%1为%2到%3时").arg(m_t.subject, valueText(from), valueText(to));
+            warn(t.row,
+                 entry(t.row) + QStringLiteral("和第%1行之间有空档：%2没有提成。请把界限接上，例如一档用"
+                                               "“<20”，下一档用“>=20”。")
+                                    .arg(reachRow + 1)
+                                    .arg(where));
+        }
+        if (reachRow < 0 || t.range.hi > reach) {
+            reach = t.range.hi;
+            reachRow = t.row;
+        }
+    }
+}
+
+// No tier reaches up without end: what lies above the highest tier pays nothing, though lower values do.
+// Often meant ("不超过 60 钟"), so a warning that the operator may pass over.
+void Analysis::closedTop(const std::vector<Tier>& tiers)
+{
+    const Tier* top = nullptr; // the tier that pays at the highest value any tier takes
+    for (const Tier& t : tiers)
+        if (!top || t.range.hi > top->range.hi)
+            top = &t;
+    if (!top || top->range.hi == kHighest || top->upper < 0)
+        return;
+    const QList<RuleLines::Comparison>& cs = comparisons(*top);
+    const RuleLines::Comparison& upper = cs[top->upper];
+    QString above;
+    if (!m_card)
+        above = QStringLiteral("%1 %2 钟及以上没有提成").arg(m_t.subject).arg(top->range.hi + 1);
+    else if (upper.op == u"<")
+        above = QStringLiteral("%1 %2 元及以上没有提成").arg(m_t.subject, RuleSentence::number(upper.number));
+    else
+        above = QStringLiteral("%1超过 %2 元没有提成").arg(m_t.subject, RuleSentence::number(upper.number));
+    const QString more = m_card ? QStringLiteral("更高的业绩") : QStringLiteral("更多的钟数");
+
+    // The mend drops the upper bound, where a lower bound remains to make a condition.
+    const int other = 1 - top->upper;
+    const bool mendable = cs.size() == 2 && (upper.op == u"<" || upper.op == u"<=") &&
+                          (cs[other].op == u">" || cs[other].op == u">=");
+    const QString message = entry(top->row) + QStringLiteral("是最高的一档：") + above + u'。' +
+                            (mendable ? QStringLiteral("要让%1也按这一档提成，请把第%2行的 %3 去掉")
+                                            .arg(more, QString::number(top->row + 1), boundText(upper))
+                                      : QStringLiteral("要让%1也有提成，请再加入一档").arg(more)) +
+                            QStringLiteral("；本意如此就不用改。");
+    warn(top->row, message, mendable ? mendOf(*top, {cs[other]}) : ScriptChecks::Mend{});
+}
+
+} // namespace
+
+QList<Problem> check(const Tiers& tiers)
+{
+    return Analysis(tiers).run();
+}
+
+} // namespace TierChecks

@@ -1,0 +1,257 @@
+#include "app/StaffTableView.h"
+#include "app/QuandelFrm.h"
+#include "app/StaffTableModel.h"
+#include "tests/support/ExeDir.h"
+#include "tests/support/TestDialogs.h"
+
+#include <memory>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTest>
+
+// The staff table driven as the operator drives it, offscreen: from the trial page, import the staff file,
+// change a tier and see the table follow, compare with the script in force, sort, export.
+class StaffTableViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void importFollowCompareSortExport();
+    void refusedFilesKeepTheTable();
+    void largeTableWaitsForAPause();
+
+private:
+    void click(QWidget* w);
+    void openWorkedExample();
+    StaffTableView* openStaffTable();
+    void import(const QString& name);
+    // The cells of the table as shown (sorted), by header.
+    QString shown(int row, const QString& header) const;
+    int columnOf(const QString& header) const;
+
+    std::unique_ptr<testsupport::ExeDir> m_dir;
+    std::unique_ptr<testsupport::TestDialogs> m_dialogs;
+    std::unique_ptr<TQuandelForm> f;
+};
+
+namespace {
+
+const QString kHelper = QStringLiteral(QUANDEL_STAFF_FILES);
+
+QByteArray testData(const char* name)
+{
+    QFile file(QStringLiteral(QUANDEL_TEST_DATA_DIR "/") + QString::fromUtf8(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void StaffTableViewTest::init()
+{
+    m_dir = std::make_unique<testsupport::ExeDir>();
+    m_dialogs = std::make_unique<testsupport::TestDialogs>();
+    QProcess python;
+    python.start(QStringLiteral(QUANDEL_PYTHON3), {kHelper, QStringLiteral("make"), m_dir->path()});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    f = std::make_unique<TQuandelForm>();
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+}
+
+void StaffTableViewTest::cleanup()
+{
+    f.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+}
+
+void StaffTableViewTest::click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
+}
+
+// The worked example as the script in force, opened into the window.
+void StaffTableViewTest::openWorkedExample()
+{
+    m_dir->write(QStringLiteral("阶梯.txt"), testData("worked-example.gbk.txt"));
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("阶梯.txt")));
+    f->actOpen->trigger();
+    QCOMPARE(f->lstRules->count(), 2);
+}
+
+StaffTableView* StaffTableViewTest::openStaffTable()
+{
+    f->pgcMian->setCurrentWidget(f->tsTrial);
+    click(f->btnStaffTable);
+    StaffTableView* view = f->staffTable;
+    if (!QTest::qWaitForWindowExposed(view))
+        return nullptr;
+    return view;
+}
+
+void StaffTableViewTest::import(const QString& name)
+{
+    m_dialogs->setNextFileName(m_dir->file(name));
+    click(f->staffTable->btnImport);
+}
+
+int StaffTableViewTest::columnOf(const QString& header) const
+{
+    const QAbstractItemModel* m = f->staffTable->tblStaff->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal) == header)
+            return c;
+    return -1;
+}
+
+QString StaffTableViewTest::shown(int row, const QString& header) const
+{
+    const QAbstractItemModel* m = f->staffTable->tblStaff->model();
+    return m->index(row, columnOf(header)).data().toString();
+}
+
+void StaffTableViewTest::importFollowCompareSortExport()
+{
+    openWorkedExample();
+    StaffTableView* view = openStaffTable();
+    QVERIFY(view);
+    QVERIFY(!view->btnExport->isEnabled());
+    import(QStringLiteral("staff-gbk.csv"));
+    QCOMPARE(view->tblStaff->model()->rowCount(), 4);
+    QVERIFY2(view->lblStatus->text().endsWith(QStringLiteral("3 名员工（GBK）；空白格按 0 计：共 1 格")),
+             qPrintable(view->lblStatus->text()));
+    QCOMPARE(shown(0, "工号"), "0001");
+    QCOMPARE(shown(0, "阶梯提成"), "260.0250");
+    QCOMPARE(shown(3, "阶梯提成"), "435.0250");
+
+    // The second tier pays 10: edited in place as the operator does, and the table follows.
+    f->pgcMian->setCurrentWidget(f->TabSheet1);
+    f->lstRules->setCurrentRow(1);
+    f->editSelectedEntry(f->lstRules);
+    f->edtRuleMoney->selectAll();
+    QTest::keyClicks(f->edtRuleMoney, QStringLiteral("10"));
+    click(f->btnAddRule);
+    QCOMPARE(f->lstRules->item(1)->text(), QStringLiteral("(总钟>=20)\\总钟\\10"));
+    QApplication::processEvents();
+    QVERIFY(view->isCurrent());
+    QCOMPARE(shown(0, "阶梯提成"), "310.0250");
+    QVERIFY(shown(0, "适用的档").startsWith(QStringLiteral("钟数阶梯第2行：总钟 20 钟及以上：每钟 10 元")));
+
+    // Beside the script in force, hand-computed: only 0001 (25 turns) gains, 25 × (10 − 8) = 50.
+    click(view->btnCompare);
+    QVERIFY(view->btnCompare->isChecked());
+    QCOMPARE(shown(0, "现行提成"), "260.0250");
+    QCOMPARE(shown(0, "新提成"), "310.0250");
+    QCOMPARE(shown(0, "差额"), "50.0000");
+    QCOMPARE(shown(1, "差额"), "0.0000");
+    QCOMPARE(shown(3, "工号"), "合计");
+    QCOMPARE(shown(3, "差额"), "50.0000");
+
+    // Sorted by 差额 with a click on its header, then the other way: the total stays last.
+    QHeaderView* header = view->tblStaff->horizontalHeader();
+    const int diff = columnOf(QStringLiteral("差额"));
+    view->tblStaff->scrollTo(view->tblStaff->model()->index(0, diff));
+    QApplication::processEvents();
+    const QPoint at(header->sectionViewportPosition(diff) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    const Qt::SortOrder first = header->sortIndicatorOrder();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(header->sortIndicatorSection(), diff);
+    QCOMPARE(header->sortIndicatorOrder(),
+             first == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const bool descending = header->sortIndicatorOrder() == Qt::DescendingOrder;
+    QCOMPARE(shown(descending ? 0 : 2, "工号"), "0001");
+    QCOMPARE(shown(3, "工号"), "合计");
+    if (descending)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(shown(2, "工号"), "0001");
+    QCOMPARE(shown(3, "工号"), "合计");
+
+    // Exported: no ending given, a workbook; read back by openpyxl.
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("结果")));
+    click(view->btnExport);
+    QCOMPARE(m_dialogs->fileRequests.last().save, true);
+    const QString path = m_dir->file(QStringLiteral("结果.xlsx"));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(m_dialogs->messages.last().text, QStringLiteral("已导出 ") + QDir::toNativeSeparators(path));
+    QProcess python;
+    python.start(QStringLiteral(QUANDEL_PYTHON3), {kHelper, QStringLiteral("read"), path});
+    QVERIFY(python.waitForFinished(60000));
+    const QJsonArray rows =
+        QJsonDocument::fromJson(python.readAllStandardOutput()).object()["rows"].toArray();
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[1].toArray()[0].toArray()[0].toString(), "0001"); // file order, not the view's
+    QCOMPARE(rows[4].toArray()[0].toArray()[0].toString(), "合计");
+    QCOMPARE(rows[1].toArray()[9].toArray()[0].toDouble(), 50.0);
+}
+
+void StaffTableViewTest::refusedFilesKeepTheTable()
+{
+    openWorkedExample();
+    StaffTableView* view = openStaffTable();
+    QVERIFY(view);
+    import(QStringLiteral("staff-utf8.csv"));
+    QCOMPARE(view->tblStaff->model()->rowCount(), 4);
+    const struct {
+        const char* file;
+        const char* message;
+    } refused[] = {{"staff-badcell.csv", "第3行C列（足疗|次数）：“十五”不是数"},
+                   {"staff-missing.csv", "缺少阶梯要用的列：“售卡|业绩”"},
+                   {"staff-binary.csv", "不是CSV文件"}};
+    for (const auto& r : refused) {
+        import(QString::fromUtf8(r.file));
+        const auto& box = m_dialogs->messages.last();
+        QVERIFY2(box.text.contains(QString::fromUtf8(r.message)), qPrintable(box.text));
+        QCOMPARE(box.flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
+        QCOMPARE(view->tblStaff->model()->rowCount(), 4);
+        QCOMPARE(shown(0, "阶梯提成"), "260.0250");
+    }
+    // A script in force that doesn't read is named with its line; the compare stays off.
+    m_dir->write(QStringLiteral("阶梯.txt"), "Program X;\r\nbegin\r\n  x := ;\r\nEnd.\r\n");
+    click(view->btnCompare);
+    QVERIFY(!view->btnCompare->isChecked());
+    QVERIFY2(m_dialogs->messages.last().text.startsWith(QStringLiteral("现行阶梯不能对比：")),
+             qPrintable(m_dialogs->messages.last().text));
+    QVERIFY(m_dialogs->messages.last().text.contains(QStringLiteral("行")));
+    QCOMPARE(columnOf(QStringLiteral("差额")), -1);
+}
+
+// More members than follow every keystroke: the figures say they are out of date until the operator
+// pauses.
+void StaffTableViewTest::largeTableWaitsForAPause()
+{
+    openWorkedExample();
+    QByteArray csv = "工号,足疗|次数,售卡|业绩\r\n";
+    for (int i = 0; i < StaffTableView::kLiveRows + 10; ++i)
+        csv += QByteArray::number(i) + ',' + QByteArray::number(i % 40) + ",\"1,000\"\r\n";
+    m_dir->write(QStringLiteral("many.csv"), csv);
+    StaffTableView* view = openStaffTable();
+    QVERIFY(view);
+    import(QStringLiteral("many.csv"));
+    QCOMPARE(view->tblStaff->model()->rowCount(), StaffTableView::kLiveRows + 11);
+    QVERIFY(view->isCurrent());
+
+    f->lstRules->item(1)->setText(QStringLiteral("(总钟>=20)\\总钟\\10"));
+    QApplication::processEvents();
+    QVERIFY(!view->isCurrent());
+    QVERIFY(view->lblStatus->text().startsWith(QStringLiteral("数字未更新")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->isCurrent(), 10000);
+    // Member 25 (row 27 of the file): 25 turns × 10 + 5% of 1000.
+    QCOMPARE(shown(25, "阶梯提成"), "300.0000");
+}
+
+QTEST_MAIN(StaffTableViewTest)
+#include "StaffTableViewTest.moc"

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Usage: PackageTest.sh BUILD-FOLDER WITH-CHECK (1 when the build has quandel-check)
+# Makes the .deb of BUILD-FOLDER in a temporary folder and checks what a user gets. Every finding is printed;
+# the exit code is 1 when there was one.
+set -uo pipefail
+build=$1
+with_check=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+# Nothing of this test reaches the real home.
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_CACHE_HOME=$tmp/home/.cache
+mkdir -p "$HOME"
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The package lands in package/ under the folder cpack runs in.
+if ! (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/cpack") >"$tmp/cpack.log" 2>&1; then
+    cat "$tmp/cpack.log"
+    echo "FAIL: cpack"
+    exit 1
+fi
+debs=("$tmp"/package/*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || { echo "FAIL: no .deb made"; exit 1; }
+echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
+
+# The files, exactly: the programs, settings, menu entry, icons, AppStream data and documents.
+expected=(
+    ./etc/quandel/quandel.conf
+    ./usr/bin/quandel
+    ./usr/share/applications/org.quandel.Quandel.desktop
+    ./usr/share/doc/quandel/README.md
+    ./usr/share/doc/quandel/changelog.gz
+    ./usr/share/doc/quandel/copyright
+    ./usr/share/icons/hicolor/scalable/apps/quandel.svg
+    ./usr/share/man/man1/quandel.1.gz
+    ./usr/share/metainfo/org.quandel.Quandel.metainfo.xml
+)
+for size in 16 32 48 64 128 256; do
+    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/quandel.png")
+done
+[ "$with_check" = 1 ] && expected+=(./usr/bin/quandel-check)
+dpkg-deb -c "$deb" >"$tmp/listing"
+awk '$1 !~ /^d/ {print $6}' "$tmp/listing" | sort >"$tmp/files"
+printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
+diff -u "$tmp/expected" "$tmp/files" >"$tmp/files.diff" || { cat "$tmp/files.diff"; fail "file list"; }
+grep -q '^-rwxr-xr-x root/root .* ./usr/bin/quandel$' "$tmp/listing" ||
+    fail "/usr/bin/quandel is not an executable of root's"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$tmp/control-files"
+grep -qx './conffiles' "$tmp/control-files" || fail "no conffiles"
+
+# Depends: the libraries as dpkg-shlibdeps found them, and what the program loads without linking it.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for want in 'libc6 (>=' 'libqt6widgets6 (>=' 'libqt6core6 (>=' 'libqt6printsupport6 (>=' 'adduser' 'libcurl4' \
+    'qt6-qpa-plugins' 'qt6-translations-l10n' 'fonts-wqy-microhei | fonts-noto-cjk'; do
+    [[ $depends == *"$want"* ]] || fail "Depends lacks $want"
+done
+
+# The field's validators, on the files as packaged.
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/org.quandel.Quandel.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.quandel.Quandel.metainfo.xml" ||
+    fail "appstreamcli validate"
+# lintian's own checks, run as a user would (it warns when started as root).
+start=$(date +%s)
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 || fail "lintian found errors"
+echo "lintian ($(($(date +%s) - start)) s):"
+sed 's/^/  /' "$tmp/lintian"
+
+# The unpacked program starts offscreen and reads the settings it is pointed at, /etc-style: first a file
+# of the test's own, then the file the package installs.
+mkdir -p "$tmp/etc/quandel" "$tmp/scripts"
+printf '[Files]\nScriptFolder=%s\n' "$tmp/scripts" >"$tmp/etc/quandel/quandel.conf"
+for conf in "$tmp/etc/quandel/quandel.conf:$tmp/scripts/阶梯.txt" \
+    "$root/etc/quandel/quandel.conf:/var/lib/quandel/阶梯.txt"; do
+    file=${conf%%:*}
+    script=${conf#*:}
+    said=$(cd "$tmp" && QUANDEL_CONF=$file QUANDEL_EXIT_ON_FIRST_PAINT=1 timeout 60 "$root/usr/bin/quandel" 2>"$tmp/stderr")
+    status=$?
+    want="quandel: settings $file, script $script"
+    if [ $status -ne 0 ] || [ "$said" != "$want" ]; then
+        cat "$tmp/stderr"
+        fail "the program started with $file said \"$said\" (exit code $status), not \"$want\""
+    fi
+done
+
+echo "$failures findings"
+[ $failures -eq 0 ]
