@@ -8,6 +8,18 @@ namespace platform {
 
 namespace {
 
+#ifdef Q_OS_WIN
+
+// Linked in, on Windows' own TLS: loading it late would save nothing.
+CurlLibrary load()
+{
+    return {&::curl_global_init,  &::curl_easy_init,    &::curl_easy_setopt,
+            &::curl_easy_perform, &::curl_easy_getinfo, &::curl_easy_strerror,
+            &::curl_easy_cleanup, &::curl_slist_append, &::curl_slist_free_all};
+}
+
+#else
+
 template <typename Function> void resolve(QLibrary& library, Function& function, const char* name)
 {
     function = reinterpret_cast<Function>(library.resolve(name));
@@ -33,6 +45,8 @@ CurlLibrary load()
     resolve(library, api.slist_free_all, "curl_slist_free_all");
     return api;
 }
+
+#endif
 
 } // namespace
 

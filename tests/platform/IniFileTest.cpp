@@ -6,11 +6,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using platform::TIniFile;
 
@@ -80,13 +82,16 @@ private slots:
     void everyAccessGoesToTheFile();
     void nameDiffersFromTheFileOnlyInCase();
     void readOnlyFileIsRefused();
-    void readOnlyFolderIsRefused();
     void textTheFileCantHoldIsRefused();
     void oddLengthUtf16FileIsLeftAsItWas();
     void utf16BigEndianFileIsReadAndWrittenInItsOwnEncoding();
+#ifdef Q_OS_UNIX
+    // Folder modes, file-size limits, owners and symbolic links are the POSIX file system's.
+    void readOnlyFolderIsRefused();
     void fullDiskLeavesTheFileAsItWas();
     void keepsModeAndOwner();
     void writesThroughASymbolicLink();
+#endif
 
 private:
     QTemporaryDir m_dir;
@@ -431,26 +436,6 @@ void IniFileTest::readOnlyFileIsRefused()
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("IsMDI"), 0), 2);
 }
 
-void IniFileTest::readOnlyFolderIsRefused()
-{
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("ro"));
-    QVERIFY(QDir().mkdir(folder));
-    QVERIFY(QFile::setPermissions(folder,
-                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-    const QString path = folder + QStringLiteral("/system.ini");
-
-    TIniFile ini(path, 936);
-    try {
-        ini.WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("v"));
-        QFAIL("a file was created in a read-only folder");
-    } catch (const platform::Error& e) {
-        QCOMPARE(e.message(), refusal(path));
-    }
-    QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
 void IniFileTest::textTheFileCantHoldIsRefused()
 {
     const QString path = m_dir.filePath(QStringLiteral("inject.ini"));
@@ -488,6 +473,28 @@ void IniFileTest::utf16BigEndianFileIsReadAndWrittenInItsOwnEncoding()
     ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("FontSize"), 12);
     QCOMPARE(readFile(path), utf16be(u"[Font]\r\nFontName=宋体\r\nFontSize=12\r\n[s]\r\nk=w\r\n"));
     QCOMPARE(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral("w"));
+}
+
+#ifdef Q_OS_UNIX
+
+void IniFileTest::readOnlyFolderIsRefused()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(folder,
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const QString path = folder + QStringLiteral("/system.ini");
+
+    TIniFile ini(path, 936);
+    try {
+        ini.WriteString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("v"));
+        QFAIL("a file was created in a read-only folder");
+    } catch (const platform::Error& e) {
+        QCOMPARE(e.message(), refusal(path));
+    }
+    QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void IniFileTest::fullDiskLeavesTheFileAsItWas()
@@ -557,6 +564,8 @@ void IniFileTest::writesThroughASymbolicLink()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(target), QByteArray("[a]\r\nk=2\r\n"));
 }
+
+#endif
 
 QTEST_GUILESS_MAIN(IniFileTest)
 #include "IniFileTest.moc"
