@@ -27,9 +27,10 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# source_of PACKAGE: unpacks Debian's source package (with Debian's patches) once; prints its folder.
+# source_of PACKAGE [FOLDER]: unpacks Debian's source package (with Debian's patches) once, into FOLDER
+# of the cache's sources (default: the package's name); prints that folder.
 source_of() {
-    local package=$1 dir=$src/$1
+    local package=$1 dir=$src/${2:-$1}
     if [ ! -f "$dir/.unpacked" ]; then
         (cd "$src" && rm -rf "$dir" && apt-get source --download-only "$package" >&2 &&
             dpkg-source -x "$(ls -t "${package}"_*.dsc | head -1)" "$dir" >&2)
@@ -49,12 +50,13 @@ cross_cmake() {
     cmake --install "$build"
 }
 
-# Qt: only the modules Quandel uses; no OpenGL, network, D-Bus or examples. Host tools (moc, rcc, uic)
+# Qt: only the modules Quandel uses; no OpenGL, network, D-Bus or examples. No tablet events either: their
+# Windows support needs wintab.h, which Debian's source package leaves out. Host tools (moc, rcc, uic)
 # come from the host's Qt of the same version.
 if [ ! -f "$qt/.complete" ]; then
-    qtsrc=$(source_of qt6-base)
+    qtsrc=$(source_of qt6-base qtbase)
     start=$(date +%s)
-    cross_cmake "$qtsrc" "$cache/build-qt" "$qt" \
+    cross_cmake "$qtsrc" "$src/build-qt" "$qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
         -DFEATURE_network=OFF -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF \
@@ -62,7 +64,8 @@ if [ ! -f "$qt/.complete" ]; then
         -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
         -DFEATURE_system_doubleconversion=OFF -DFEATURE_sql_odbc=ON -DFEATURE_sql_sqlite=OFF \
         -DFEATURE_sql_psql=OFF -DFEATURE_sql_mysql=OFF -DFEATURE_sql_ibase=OFF -DFEATURE_sql_oci=OFF \
-        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF -DFEATURE_androiddeployqt=OFF
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF -DFEATURE_androiddeployqt=OFF \
+        -DFEATURE_tabletevent=OFF
     echo "build-windows: Qt built in $(($(date +%s) - start)) s"
     touch "$qt/.complete"
 fi
