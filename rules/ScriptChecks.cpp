@@ -148,16 +148,16 @@ void Checker::categories(const QStringList& goods, InputPart part, bool written)
             continue;
         }
         if (trimmed != g)
-            fault(i,
-                  nameOf() + QStringLiteral(
+            fault(i, nameOf() +
+                         QStringLiteral(
                              "前后有空格，字段名里没有这些空格，脚本会找不到字段：请双击删除它，再加入“%1”。")
                              .arg(trimmed));
         if (std::any_of(g.begin(), g.end(), [](QChar c) { return c.unicode() < 0x20; }))
             fault(i, nameOf() + QStringLiteral("含有控制字符：请双击删除它，重新输入。"));
         // What the code page can't hold is written as "?" and names another field.
         if (const QString lost = allFit ? QString() : lostInCodePage(g, m_codePage); !lost.isEmpty()) {
-            fault(i,
-                  nameOf() + QStringLiteral(
+            fault(i, nameOf() +
+                         QStringLiteral(
                              "含有代码页%1写不下的字符“%2”，脚本里它会变成“?”，找不到字段：请改用别的名字。")
                              .arg(m_codePage)
                              .arg(lost));
@@ -166,7 +166,8 @@ void Checker::categories(const QStringList& goods, InputPart part, bool written)
         if (it != seen.cend())
             warning(
                 part, i,
-                nameOf() + QStringLiteral("和第%1项相同，它的钟数会算两次：请双击删除多余的一项。").arg(*it + 1));
+                nameOf() +
+                    QStringLiteral("和第%1项相同，它的钟数会算两次：请双击删除多余的一项。").arg(*it + 1));
         else
             seen.insert(g, i);
     }
