@@ -195,9 +195,13 @@ std::optional<Line> parse(QStringView text, const QStringList& subjects)
 
 std::optional<Line> parseCountLine(QStringView line, QStringView judgingType)
 {
-    QStringList subjects = turnTypeNames();
-    if (!judgingType.isEmpty())
-        subjects.prepend(judgingType.toString());
+    // A judging type among the names is matched as that name: the list, and the subjects read, are
+    // shared rather than copied per line.
+    const QStringList& names = turnTypeNames();
+    if (judgingType.isEmpty() || names.contains(judgingType))
+        return parse(line, names);
+    QStringList subjects = names;
+    subjects.prepend(judgingType.toString());
     return parse(line, subjects);
 }
 

@@ -305,9 +305,10 @@ void Checker::script(std::optional<Script::Program>* program)
     QString ownText;
     ScriptGenerator& generator = m_generator ? *m_generator : ownGenerator;
     QString& text = m_text ? *m_text : ownText;
-    ScriptMap map;
+    // Which entry wrote which characters is needed only when reading fails: generated again then.
+    const ScriptGenerator before = generator;
     try {
-        generator.GenerateInto(m_in, text, &map);
+        generator.GenerateInto(m_in, text);
     } catch (const platform::Error& e) {
         error(InputPart::Rules, -1, e.message());
         return;
@@ -320,6 +321,9 @@ void Checker::script(std::optional<Script::Program>* program)
         *program = std::move(read);
         return;
     }
+    ScriptMap map;
+    QString again;
+    ScriptGenerator(before).GenerateInto(m_in, again, &map);
     // The entry whose statement holds the failing place, or the last one before it.
     qsizetype offset = 0;
     for (int line = 1; line < failure.line && offset >= 0; ++line)
