@@ -1,5 +1,7 @@
 #include "rules/RuleLines.h"
 
+#include <algorithm>
+
 namespace RuleLines {
 
 namespace {
@@ -47,7 +49,11 @@ Comparison comparison(QStringView text, const QStringList& subjects)
     qsizetype n = 0;
     while (n < rest.size() && !isDigitOrPoint(rest[n]))
         ++n;
-    c.op = rest.left(n).toString();
+    // One of the operators, as it usually is, shares that text instead of holding a copy.
+    const QStringView op = rest.left(n);
+    const QStringList& known = operators();
+    const auto shared = std::find(known.begin(), known.end(), op);
+    c.op = shared != known.end() ? *shared : op.toString();
     c.number = rest.mid(n).toString();
     return c;
 }
@@ -173,21 +179,29 @@ std::optional<Line> parse(QStringView text, const QStringList& subjects)
     const QStringView parts[] = {at >= 0 ? inner.left(at) : inner,
                                  at >= 0 ? inner.mid(at + joint.size()) : QStringView()};
     Line l;
+    l.comparisons.reserve(at >= 0 ? 2 : 1);
     for (int k = 0; k < (at >= 0 ? 2 : 1); ++k) {
         if (parts[k].contains(u'(') || parts[k].contains(u')'))
             return std::nullopt;
         l.comparisons.append(comparison(parts[k], subjects));
     }
-    l.label = bare.mid(first + 1, second - first - 1);
+    const QStringView label = QStringView(bare).mid(first + 1, second - first - 1);
+    const QStringList& types = turnTypeNames();
+    const auto type = std::find(types.begin(), types.end(), label);
+    l.label = type != types.end() ? *type : label == rateLabel() ? rateLabel() : label.toString();
     l.value = bare.mid(second + 1);
     return l;
 }
 
 std::optional<Line> parseCountLine(QStringView line, QStringView judgingType)
 {
-    QStringList subjects = turnTypeNames();
-    if (!judgingType.isEmpty())
-        subjects.prepend(judgingType.toString());
+    // A judging type among the names is matched as that name: the list, and the subjects read, are
+    // shared rather than copied per line.
+    const QStringList& names = turnTypeNames();
+    if (judgingType.isEmpty() || names.contains(judgingType))
+        return parse(line, names);
+    QStringList subjects = names;
+    subjects.prepend(judgingType.toString());
     return parse(line, subjects);
 }
 

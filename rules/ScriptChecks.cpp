@@ -39,6 +39,12 @@ QString narrowed(QStringView text)
     return s;
 }
 
+// Whether text comes back unchanged from codePage.
+bool fits(QStringView text, int codePage)
+{
+    return platform::CodePage::decode(platform::CodePage::encode(text, codePage), codePage) == text;
+}
+
 QString quoted(const QString& s)
 {
     return u'“' + s + u'”';
@@ -47,6 +53,11 @@ QString quoted(const QString& s)
 class Checker {
 public:
     Checker(const ScriptInputs& in, int codePage) : m_in(in), m_codePage(codePage) {}
+    // The script is generated with generator into text, instead of a fresh generator and a text of its own.
+    Checker(const ScriptInputs& in, int codePage, ScriptGenerator& generator, QString& text)
+        : m_in(in), m_codePage(codePage), m_generator(&generator), m_text(&text)
+    {
+    }
     QList<Problem> run(std::optional<Script::Program>* program);
 
 private:
@@ -68,6 +79,8 @@ private:
 
     const ScriptInputs& m_in;
     const int m_codePage;
+    ScriptGenerator* m_generator = nullptr;
+    QString* m_text = nullptr;
     QList<Problem> m_problems;
 };
 
@@ -120,26 +133,31 @@ void Checker::categories(const QStringList& goods, InputPart part, bool written)
                     message + QStringLiteral("（现在没有钟数阶梯规则，脚本不写小类，这一项暂不影响提成；"
                                              "加入钟数规则前请改正。）"));
     };
+    // One round trip through the code page for the whole list: names joined by line feeds (which every
+    // code page holds and no multi-byte character contains) fit exactly when each of them fits, so only a
+    // list that doesn't needs the round trip per name.
+    const bool allFit = fits(goods.join(u'\n'), m_codePage);
     QHash<QString, int> seen;
+    seen.reserve(goods.size());
     for (int i = 0; i < goods.size(); ++i) {
         const QString& g = goods[i];
-        const QString name = entryName(part, i, g);
+        const auto nameOf = [&] { return entryName(part, i, g); };
         const QString trimmed = mendCategory(g);
         if (trimmed.isEmpty()) {
-            fault(i, name + QStringLiteral("是空的，脚本会找一个不存在的字段：请双击删除它。"));
+            fault(i, nameOf() + QStringLiteral("是空的，脚本会找一个不存在的字段：请双击删除它。"));
             continue;
         }
         if (trimmed != g)
-            fault(i,
-                  name + QStringLiteral(
+            fault(i, nameOf() +
+                         QStringLiteral(
                              "前后有空格，字段名里没有这些空格，脚本会找不到字段：请双击删除它，再加入“%1”。")
                              .arg(trimmed));
         if (std::any_of(g.begin(), g.end(), [](QChar c) { return c.unicode() < 0x20; }))
-            fault(i, name + QStringLiteral("含有控制字符：请双击删除它，重新输入。"));
+            fault(i, nameOf() + QStringLiteral("含有控制字符：请双击删除它，重新输入。"));
         // What the code page can't hold is written as "?" and names another field.
-        if (const QString lost = lostInCodePage(g, m_codePage); !lost.isEmpty()) {
-            fault(i,
-                  name + QStringLiteral(
+        if (const QString lost = allFit ? QString() : lostInCodePage(g, m_codePage); !lost.isEmpty()) {
+            fault(i, nameOf() +
+                         QStringLiteral(
                              "含有代码页%1写不下的字符“%2”，脚本里它会变成“?”，找不到字段：请改用别的名字。")
                              .arg(m_codePage)
                              .arg(lost));
@@ -148,7 +166,8 @@ void Checker::categories(const QStringList& goods, InputPart part, bool written)
         if (it != seen.cend())
             warning(
                 part, i,
-                name + QStringLiteral("和第%1项相同，它的钟数会算两次：请双击删除多余的一项。").arg(*it + 1));
+                nameOf() +
+                    QStringLiteral("和第%1项相同，它的钟数会算两次：请双击删除多余的一项。").arg(*it + 1));
         else
             seen.insert(g, i);
     }
@@ -212,6 +231,8 @@ void Checker::rules(const QStringList& lines, InputPart part)
     const bool card = part == InputPart::CardRules;
     const RuleLines::TurnType* judging = RuleLines::turnType(m_in.type);
     TierChecks::Tiers tiers{part, card ? RuleLines::cardSalePlaceholder() : m_in.type, lines, {}};
+    const QString subject = QString(card ? RuleLines::cardSalePlaceholder() : m_in.type).remove(u' ');
+    tiers.parsed.reserve(lines.size());
     bool allRead = true;
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
@@ -230,8 +251,7 @@ void Checker::rules(const QStringList& lines, InputPart part)
         }
         bool ok = true;
         for (const RuleLines::Comparison& c : parsed->comparisons) {
-            const QString subject = card ? RuleLines::cardSalePlaceholder() : m_in.type;
-            if (c.subject != QString(subject).remove(u' ')) {
+            if (c.subject != subject) {
                 ok = false;
                 if (card)
                     error(part, i,
@@ -281,11 +301,14 @@ void Checker::rules(const QStringList& lines, InputPart part)
 void Checker::script(std::optional<Script::Program>* program)
 {
     // Whatever the checks above let through must still read as the host's compiler reads it.
-    ScriptGenerator generator;
-    QString text;
-    ScriptMap map;
+    ScriptGenerator ownGenerator;
+    QString ownText;
+    ScriptGenerator& generator = m_generator ? *m_generator : ownGenerator;
+    QString& text = m_text ? *m_text : ownText;
+    // Which entry wrote which characters is needed only when reading fails: generated again then.
+    const ScriptGenerator before = generator;
     try {
-        generator.GenerateInto(m_in, text, &map);
+        generator.GenerateInto(m_in, text);
     } catch (const platform::Error& e) {
         error(InputPart::Rules, -1, e.message());
         return;
@@ -298,6 +321,9 @@ void Checker::script(std::optional<Script::Program>* program)
         *program = std::move(read);
         return;
     }
+    ScriptMap map;
+    QString again;
+    ScriptGenerator(before).GenerateInto(m_in, again, &map);
     // The entry whose statement holds the failing place, or the last one before it.
     qsizetype offset = 0;
     for (int line = 1; line < failure.line && offset >= 0; ++line)
@@ -358,6 +384,12 @@ QList<Problem> check(const ScriptInputs& in, int codePage, std::optional<Script:
     return Checker(in, codePage).run(program);
 }
 
+QList<Problem> checkWriting(const ScriptInputs& in, int codePage, ScriptGenerator& generator, QString& script)
+{
+    script.clear();
+    return Checker(in, codePage, generator, script).run(nullptr);
+}
+
 bool hasErrors(const QList<Problem>& problems)
 {
     return std::any_of(problems.begin(), problems.end(),
@@ -403,16 +435,13 @@ std::optional<QString> mendOperator(QStringView text)
 
 QString lostInCodePage(QStringView text, int codePage)
 {
-    const auto fits = [codePage](QStringView t) {
-        return platform::CodePage::decode(platform::CodePage::encode(t, codePage), codePage) == t;
-    };
-    if (fits(text))
+    if (fits(text, codePage))
         return QString();
     QString lost;
     for (qsizetype k = 0; k < text.size(); ++k) {
         const qsizetype n = text[k].isHighSurrogate() && k + 1 < text.size() ? 2 : 1;
         const QStringView c = text.mid(k, n);
-        if (!fits(c))
+        if (!fits(c, codePage))
             lost += c;
         k += n - 1;
     }

@@ -40,6 +40,11 @@ struct Problem {
 // else it is emptied. Fast enough to run on every keystroke. Throws platform::Error for a code page the
 // system can't convert.
 QList<Problem> check(const ScriptInputs& in, int codePage, std::optional<Script::Program>* program = nullptr);
+// As check, for writing the script it checks: generates with generator, which keeps the type variables
+// that generation sets, and leaves the script checked in script (empty when errors stop the checks before
+// the script is generated). Throws as check.
+QList<Problem> checkWriting(const ScriptInputs& in, int codePage, ScriptGenerator& generator,
+                            QString& script);
 // How the messages name an entry: "钟数阶梯规则第2行“…”", "判断参数的钟类“总钟”"; index is the row in
 // part's list, text what that entry holds.
 QString entryName(InputPart part, int index, const QString& text);

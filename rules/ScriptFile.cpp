@@ -113,12 +113,13 @@ void write(ScriptGenerator& generator, const ScriptInputs& in, const QString& pa
 
 QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage)
 {
-    const QList<ScriptChecks::Problem> problems = ScriptChecks::check(in, codePage);
+    // The text the checks read is the one written: generated once.
+    ScriptGenerator g = generator;
+    QString script;
+    const QList<ScriptChecks::Problem> problems = ScriptChecks::checkWriting(in, codePage, g, script);
     if (ScriptChecks::hasErrors(problems))
         throw platform::Error(QStringLiteral("阶梯文件没有生成，原来的“阶梯.txt”保持不变。请先改正：\n") +
                               ScriptChecks::errorText(problems));
-    ScriptGenerator g = generator;
-    const QString script = g.Generate(in);
     write(path, script, codePage);
     generator = g;
     return script;

@@ -1,9 +1,10 @@
 #include "rules/ScriptGenerator.h"
 
+#include "platform/Error.h"
 #include "rules/RuleLines.h"
 #include "script/ScriptFrame.h"
-#include "platform/Error.h"
 
+#include <algorithm>
 #include <QStringBuilder>
 #include <span>
 
@@ -52,6 +53,21 @@ private:
 
 namespace {
 
+// Appends the concatenation b to s in s's room. QString's own += of a concatenation reallocates to twice
+// the capacity as soon as the text passes half of it, even with room to spare, which would double the
+// memory the whole script takes.
+template <typename A, typename B> void add(QString& s, const QStringBuilder<A, B>& b)
+{
+    using Concatenation = QConcatenable<QStringBuilder<A, B>>;
+    const qsizetype size = s.size();
+    const qsizetype length = Concatenation::size(b);
+    if (s.capacity() - size < length)
+        s.reserve(std::max(size + length, 2 * s.capacity()));
+    s.resize(size + length);
+    QChar* at = s.data() + size;
+    Concatenation::appendTo(b, at);
+}
+
 // The field name of a category, name "|" suffix, as a string literal of the script: in single quotes,
 // each quote inside doubled.
 void appendLiteral(QString& out, QStringView name, QStringView suffix)
@@ -77,12 +93,12 @@ void appendChain(ScriptOutput& out, const QStringList& lines, const QString& pla
             throw platform::Error(
                 QStringLiteral("规则行格式错误，应为\"条件\\标签\\数值\"三段：%1").arg(lines[i]));
         if (i > 0)
-            out.text += CRLF % QStringLiteral("else ");
+            add(out.text, CRLF % QStringLiteral("else "));
         const qsizetype begin = out.position();
-        out.text += QStringLiteral("if ") % r.condition % QStringLiteral(" then") % CRLF %
-                    QStringLiteral("begin") % CRLF;
+        add(out.text, QStringLiteral("if ") % r.condition % QStringLiteral(" then") % CRLF %
+                          QStringLiteral("begin") % CRLF);
         body(out.text, r.value);
-        out.text += CRLF % QStringLiteral("end");
+        add(out.text, CRLF % QStringLiteral("end"));
         out.wrote(part, i, begin);
         out.spill();
     }
@@ -116,18 +132,18 @@ void ScriptGenerator::appendSum(ScriptOutput& out, const QString& variable, cons
         return;
     const RuleLines::TurnType* t = RuleLines::turnType(selectorText);
     const QString suffix = t ? t->suffix : QString();
-    out.text += variable % QStringLiteral(" := ");
+    add(out.text, variable % QStringLiteral(" := "));
     for (qsizetype i = 0; i < goods.size(); ++i) {
         if (i > 0)
-            out.text += CRLF % u'+';
+            add(out.text, CRLF % u'+');
         const qsizetype begin = out.position();
         if (goods[i].contains(u'\'') || suffix.contains(u'\'')) {
             out.text += QStringLiteral(" cdsMainData.FieldByName(");
             appendLiteral(out.text, goods[i], suffix);
             out.text += QStringLiteral(").AsCurrency");
         } else { // the usual name, in one append
-            out.text += QStringLiteral(" cdsMainData.FieldByName('") % goods[i] % u'|' % suffix %
-                        QStringLiteral("').AsCurrency");
+            add(out.text, QStringLiteral(" cdsMainData.FieldByName('") % goods[i] % u'|' % suffix %
+                              QStringLiteral("').AsCurrency"));
         }
         out.wrote(part, i, begin);
         out.spill();
@@ -139,10 +155,10 @@ void ScriptGenerator::appendRuleChain(ScriptOutput& out, const ScriptInputs& in)
 {
     if (in.rules.isEmpty())
         return;
-    out.text += CRLF % CRLF;
+    add(out.text, CRLF % CRLF);
     appendChain(out, in.rules, in.type, cTypeIF, InputPart::Rules, [&](QString& o, const QString& value) {
-        o += QStringLiteral("  VarSumDeduct := ") % cTypeCal % QStringLiteral("* (") % value %
-             QStringLiteral(");");
+        add(o, QStringLiteral("  VarSumDeduct := ") % cTypeCal % QStringLiteral("* (") % value %
+                   QStringLiteral(");"));
     });
 }
 
@@ -155,11 +171,11 @@ void ScriptGenerator::appendCardRules(ScriptOutput& out, const ScriptInputs& in)
         return;
     const QString target =
         in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
-    out.text += cCardCal % CRLF % CRLF;
+    add(out.text, cCardCal % CRLF % CRLF);
     appendChain(out, in.cardRules, RuleLines::cardSalePlaceholder(), cCardIF, InputPart::CardRules,
                 [&](QString& o, const QString& value) {
-                    o += QStringLiteral("  ") % target % QStringLiteral(" := ") % cCardIF %
-                         QStringLiteral("* (") % value % QStringLiteral(") + ") % target % u';';
+                    add(o, QStringLiteral("  ") % target % QStringLiteral(" := ") % cCardIF %
+                               QStringLiteral("* (") % value % QStringLiteral(") + ") % target % u';');
                 });
 }
 
@@ -224,20 +240,20 @@ void ScriptGenerator::GenerateTo(const ScriptInputs& in, const std::function<voi
 
 void ScriptGenerator::generate(const ScriptInputs& in, ScriptOutput& out)
 {
-    out.text += HeadText() % CRLF;
+    add(out.text, HeadText() % CRLF);
     if (!in.rules.isEmpty()) {
         SetTypeVarNames(in.type, in.typeCal);
         appendSum(out, cTypeIF, in.type, in.goodsIF, InputPart::GoodsIF);
-        out.text += CRLF % CRLF;
+        add(out.text, CRLF % CRLF);
         appendSum(out, cTypeCal, in.typeCal, in.goodsCal, InputPart::GoodsCal);
         appendRuleChain(out, in);
     }
     if (!in.cardRules.isEmpty()) {
-        out.text += CRLF % CRLF;
+        add(out.text, CRLF % CRLF);
         appendCardRules(out, in);
-        out.text += CRLF % CRLF;
+        add(out.text, CRLF % CRLF);
     } else {
         appendCardRules(out, in); // sets the card-sale fields, writes nothing
     }
-    out.text += CRLF % CRLF % CRLF % FootText();
+    add(out.text, CRLF % CRLF % CRLF % FootText());
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace TierChecks {
@@ -142,7 +143,7 @@ private:
     }
 
     Tier tierOf(int row) const;
-    void neverApplies(const Tier& tier, const std::vector<Tier>& earlier);
+    void neverApplies(const Tier& tier, std::span<const Tier> earlier);
     void overlap(const Tier& later, const Tier& earlier);
     void gaps(std::vector<Tier> tiers);
     void closedTop(const std::vector<Tier>& tiers);
@@ -170,6 +171,7 @@ Tier Analysis::tierOf(int row) const
 QList<Problem> Analysis::run()
 {
     std::vector<Tier> tiers; // every tier that takes some value, in row order
+    tiers.reserve(std::size_t(m_t.parsed.size()));
     for (int row = 0; row < m_t.parsed.size(); ++row) {
         const Tier t = tierOf(row);
         if (t.range.empty())
@@ -183,6 +185,8 @@ QList<Problem> Analysis::run()
 
     // Keys of the two searches for earlier tiers: their lower ends ascending, their upper ends descending.
     std::vector<std::int64_t> los, his;
+    los.reserve(tiers.size());
+    his.reserve(tiers.size());
     for (const Tier& t : tiers) {
         los.push_back(t.range.lo);
         his.push_back(t.range.hi);
@@ -198,14 +202,13 @@ QList<Problem> Analysis::run()
     PrefixBest fromBelow(los.size(), reachesHigher); // by lower end: the one reaching highest
     PrefixBest fromAbove(his.size(), reachesLower);  // by upper end: the one reaching lowest
 
-    std::vector<Tier> earlier;
     std::map<std::int64_t, std::int64_t> taken; // what earlier tiers take, as disjoint, unadjacent ranges
     for (int k = 0; k < int(tiers.size()); ++k) {
         const Tier& t = tiers[k];
         const Range r = t.range;
         auto at = taken.upper_bound(r.lo);
         if (at != taken.begin() && std::prev(at)->second >= r.hi) {
-            neverApplies(t, earlier);
+            neverApplies(t, std::span<const Tier>(tiers.data(), std::size_t(k)));
         } else {
             // An earlier tier that starts below this one and reaches into it, or ends above it and reaches
             // down into it, takes those values; one that lies wholly inside this one is a deliberate
@@ -232,14 +235,13 @@ QList<Problem> Analysis::run()
             at = taken.erase(at);
         }
         taken.emplace(merged.lo, merged.hi);
-        earlier.push_back(t);
     }
     gaps(tiers);
     closedTop(tiers);
     return m_problems;
 }
 
-void Analysis::neverApplies(const Tier& tier, const std::vector<Tier>& earlier)
+void Analysis::neverApplies(const Tier& tier, std::span<const Tier> earlier)
 {
     QStringList rows;
     for (const Tier& e : earlier)

@@ -2,8 +2,8 @@
 #include "rules/RuleLines.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptGenerator.h"
-#include "tests/support/WorkedExample.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/WorkedExample.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +147,12 @@ void ScriptChecksTest::faults_data()
     QTest::newRow("category the code page can't hold")
         << with([](ScriptInputs& in) { in.goodsIF = {"🌸SPA"}; }) << E << InputPart::GoodsIF << 0
         << QStringList{"代码页936写不下的字符“🌸”"};
+    QTest::newRow("category the code page can't hold, after one it can")
+        << with([](ScriptInputs& in) {
+               in.goodsCal = {"足疗", "推拿", "按摩🌸"};
+           })
+        << E << InputPart::GoodsCal << 2
+        << QStringList{"计算参数的小类第3项“按摩🌸”", "代码页936写不下的字符“🌸”"};
     // Numbers beyond the Currency range (the digits-only fields take any length).
     QTest::newRow("bound beyond Currency")
         << withRules({"(总钟>=99999999999999999999)\\总钟\\5"}) << E << InputPart::Rules << 0
