@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <QLibrary>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +20,56 @@
 #include <sqlext.h>
 
 namespace platform {
+
+namespace {
+
+// The two ODBC calls made on Qt's statement handles.
+struct OdbcCalls {
+    SQLRETURN(SQL_API* getDiagRec)
+    (SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR*, SQLINTEGER*, SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*);
+    SQLRETURN(SQL_API* setStmtAttr)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+};
+
+#ifdef Q_OS_WIN
+
+OdbcCalls loadOdbc()
+{
+    return {&::SQLGetDiagRecW, &::SQLSetStmtAttr};
+}
+
+#else
+
+// unixODBC is resolved at the first statement, by which time Qt's ODBC plugin has loaded it, so the
+// window's start doesn't load the driver manager it may never use.
+template <typename Function> void resolve(QLibrary& library, Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(library.resolve(name));
+    if (!function)
+        throw Error(QStringLiteral("ODBC 库 %1 中没有函数 %2").arg(library.fileName(), QLatin1String(name)));
+}
+
+OdbcCalls loadOdbc()
+{
+    // Never unloaded: Qt's ODBC plugin holds it as well.
+    static QLibrary library(QStringLiteral("odbc"), 2);
+    if (!library.load())
+        throw Error(QStringLiteral("无法加载 ODBC 库 libodbc:%1").arg(library.errorString()));
+    OdbcCalls calls{};
+    resolve(library, calls.getDiagRec, "SQLGetDiagRecW");
+    resolve(library, calls.setStmtAttr, "SQLSetStmtAttr");
+    return calls;
+}
+
+#endif
+
+const OdbcCalls& odbc()
+{
+    // A throwing initialiser leaves the value unset, so the next call tries again.
+    static const OdbcCalls calls = loadOdbc();
+    return calls;
+}
+
+} // namespace
 
 QString SqlRows::text(int row, QStringView field) const
 {
@@ -146,7 +197,7 @@ bool timedOut(SQLHANDLE statement)
         SQLINTEGER native = 0;
         SQLWCHAR message[8];
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(SQL_HANDLE_STMT, statement, record, state, &native, message,
+        const SQLRETURN rc = odbc().getDiagRec(SQL_HANDLE_STMT, statement, record, state, &native, message,
                                             SQLSMALLINT(std::size(message)), &length);
         if (!SQL_SUCCEEDED(rc))
             return false;
@@ -167,7 +218,7 @@ void SqlDataSet::execute(QSqlQuery& query, const Statement& statement, int timeo
     // prepare() allocated and exec() runs, so a row another session holds can't freeze the window.
     const SQLHANDLE handle = statementHandle(query);
     if (handle) {
-        const SQLRETURN rc = SQLSetStmtAttr(
+        const SQLRETURN rc = odbc().setStmtAttr(
             handle, SQL_ATTR_QUERY_TIMEOUT,
             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), SQL_IS_UINTEGER);
         if (!SQL_SUCCEEDED(rc))

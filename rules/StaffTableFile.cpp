@@ -7,6 +7,7 @@
 #include <memory>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
@@ -38,10 +39,77 @@ void appendRow(QByteArray& out, const StaffTable& table, const StaffTable::Row& 
     out += "\r\n";
 }
 
+// The libxlsxwriter calls a workbook needs. Outside Windows the library is loaded at the first workbook,
+// since it brings zip and OpenSSL's libcrypto that the window's start has no use for.
+struct Xlsx {
+    decltype(&::lxw_strerror) strerror;
+    decltype(&::workbook_new_opt) new_opt;
+    decltype(&::workbook_close) close;
+    decltype(&::workbook_add_worksheet) add_worksheet;
+    decltype(&::workbook_add_format) add_format;
+    decltype(&::format_set_bold) set_bold;
+    decltype(&::format_set_num_format) set_num_format;
+    decltype(&::worksheet_write_string) write_string;
+    decltype(&::worksheet_write_number) write_number;
+    decltype(&::worksheet_write_formula_num) write_formula_num;
+    decltype(&::worksheet_set_column) set_column;
+};
+
+#ifdef Q_OS_WIN
+
+// Built static there: nothing of it waits to be loaded.
+Xlsx loadXlsx()
+{
+    return {&::lxw_strerror,          &::workbook_new_opt,     &::workbook_close,
+            &::workbook_add_worksheet, &::workbook_add_format, &::format_set_bold,
+            &::format_set_num_format, &::worksheet_write_string, &::worksheet_write_number,
+            &::worksheet_write_formula_num, &::worksheet_set_column};
+}
+
+#else
+
+template <typename Function> void resolve(QLibrary& library, Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(library.resolve(name));
+    if (!function)
+        throw platform::Error(
+            QStringLiteral("Excel 库 %1 中没有函数 %2").arg(library.fileName(), QLatin1String(name)));
+}
+
+Xlsx loadXlsx()
+{
+    // Never unloaded: cheap to keep, and a second workbook needs it again.
+    static QLibrary library(QStringLiteral("xlsxwriter"), QUANDEL_XLSXWRITER_SOVERSION);
+    if (!library.load())
+        throw platform::Error(QStringLiteral("无法加载 Excel 库 libxlsxwriter:%1").arg(library.errorString()));
+    Xlsx api{};
+    resolve(library, api.strerror, "lxw_strerror");
+    resolve(library, api.new_opt, "workbook_new_opt");
+    resolve(library, api.close, "workbook_close");
+    resolve(library, api.add_worksheet, "workbook_add_worksheet");
+    resolve(library, api.add_format, "workbook_add_format");
+    resolve(library, api.set_bold, "format_set_bold");
+    resolve(library, api.set_num_format, "format_set_num_format");
+    resolve(library, api.write_string, "worksheet_write_string");
+    resolve(library, api.write_number, "worksheet_write_number");
+    resolve(library, api.write_formula_num, "worksheet_write_formula_num");
+    resolve(library, api.set_column, "worksheet_set_column");
+    return api;
+}
+
+#endif
+
+const Xlsx& xlsx()
+{
+    // A throwing initialiser leaves the value unset, so the next call tries again.
+    static const Xlsx api = loadXlsx();
+    return api;
+}
+
 [[noreturn]] void failed(const char* what, lxw_error error)
 {
     throw platform::Error(QStringLiteral("写不出 Excel 工作簿（%1：%2）。")
-                              .arg(QString::fromUtf8(what), QString::fromUtf8(lxw_strerror(error))));
+                              .arg(QString::fromUtf8(what), QString::fromUtf8(xlsx().strerror(error))));
 }
 
 void check(const char* what, lxw_error error)
@@ -94,34 +162,35 @@ QByteArray xlsx(const StaffTable& table)
             QStringLiteral("写不出 Excel 工作簿：没有临时文件夹（%1）。").arg(dir.errorString()));
     const QByteArray name = QFile::encodeName(dir.filePath(QStringLiteral("staff.xlsx")));
     const QByteArray tmpdir = QFile::encodeName(dir.path());
+    const Xlsx& xl = xlsx();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go out as they are written: ten thousand members stay small
     options.tmpdir = const_cast<char*>(tmpdir.constData());
-    lxw_workbook* book = workbook_new_opt(name.constData(), &options);
+    lxw_workbook* book = xl.new_opt(name.constData(), &options);
     if (!book)
         throw platform::Error(QStringLiteral("写不出 Excel 工作簿：不能创建文件。"));
     std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> owner(book, [](lxw_workbook* b) {
         if (b)
-            workbook_close(b);
+            xlsx().close(b);
     });
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "员工提成");
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format* money = workbook_add_format(book);
-    format_set_num_format(money, "0.0000");
-    lxw_format* totalMoney = workbook_add_format(book);
-    format_set_num_format(totalMoney, "0.0000");
-    format_set_bold(totalMoney);
-    lxw_format* text = workbook_add_format(book);
-    format_set_num_format(text, "@"); // typed over, "0001" stays text in Excel too
+    lxw_worksheet* sheet = xl.add_worksheet(book, "员工提成");
+    lxw_format* bold = xl.add_format(book);
+    xl.set_bold(bold);
+    lxw_format* money = xl.add_format(book);
+    xl.set_num_format(money, "0.0000");
+    lxw_format* totalMoney = xl.add_format(book);
+    xl.set_num_format(totalMoney, "0.0000");
+    xl.set_bold(totalMoney);
+    lxw_format* text = xl.add_format(book);
+    xl.set_num_format(text, "@"); // typed over, "0001" stays text in Excel too
 
     const QList<StaffTable::Column>& columns = table.columns();
     for (int c = 0; c < columns.size(); ++c) {
         check("表头",
-              worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].header.toUtf8().constData(), bold));
+              xl.write_string(sheet, 0, lxw_col_t(c), columns[c].header.toUtf8().constData(), bold));
         const double width =
             columns[c].kind == StaffTable::Kind::Text && columns[c].header.startsWith(u'适') ? 40 : 14;
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width,
+        xl.set_column(sheet, lxw_col_t(c), lxw_col_t(c), width,
                              columns[c].kind == StaffTable::Kind::Text ? text : nullptr);
     }
     const auto writeRow = [&](lxw_row_t r, const StaffTable::Row& row, bool total) {
@@ -131,17 +200,17 @@ QByteArray xlsx(const StaffTable& table)
             if (col.kind == StaffTable::Kind::Text) {
                 const QString cell = table.cellText(row, col);
                 if (!cell.isEmpty())
-                    check("文字", worksheet_write_string(sheet, r, x, cell.toUtf8().constData(),
+                    check("文字", xl.write_string(sheet, r, x, cell.toUtf8().constData(),
                                                          total ? bold : text));
             } else if (total) {
                 const QByteArray formula =
                     "=SUM(" + letter(c) + "2:" + letter(c) + QByteArray::number(qulonglong(r)) + ")";
                 check("合计",
-                      worksheet_write_formula_num(sheet, r, x, formula.constData(),
+                      xl.write_formula_num(sheet, r, x, formula.constData(),
                                                   col.kind == StaffTable::Kind::Money ? totalMoney : bold,
                                                   valueOf(StaffTable::number(row, col))));
             } else {
-                check("数字", worksheet_write_number(sheet, r, x, valueOf(StaffTable::number(row, col)),
+                check("数字", xl.write_number(sheet, r, x, valueOf(StaffTable::number(row, col)),
                                                      col.kind == StaffTable::Kind::Money ? money : nullptr));
             }
         }
@@ -152,7 +221,7 @@ QByteArray xlsx(const StaffTable& table)
     writeRow(r, table.total(), true);
 
     owner.release();
-    check("保存", workbook_close(book));
+    check("保存", xl.close(book));
     QFile file(QFile::decodeName(name));
     if (!file.open(QIODevice::ReadOnly))
         throw platform::Error(QStringLiteral("写不出 Excel 工作簿：%1").arg(file.errorString()));
