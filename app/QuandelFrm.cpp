@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "app/ListBox.h"
 #include "app/ListEditor.h"
+#include "app/PageControl.h"
 #include "app/RuleSheetPrinter.h"
 #include "app/StaffTableView.h"
 #include "platform/DeploymentSettings.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -63,9 +65,13 @@ TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget
     font.setPixelSize(13);
     setFont(font);
     resize(665, 645);
+    // A line edit lays out its empty text in the application's font before it takes its own: while the
+    // controls are made, that is the window's font, so the start loads no second font for nothing.
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(font);
+    const auto restoreFont = qScopeGuard([&applicationFont] { QApplication::setFont(applicationFont); });
 
-    pgcMian = named(new QTabWidget(this), "pgcMian");
-    pgcMian->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 120px; height: 55px; }"));
+    pgcMian = named(new PageControl(QSize(120, 55), this), "pgcMian");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pgcMian);

@@ -1,7 +1,7 @@
 #include "app/QuandelFrm.h"
-#include "rules/ScriptFile.h"
 #include "platform/Application.h"
 #include "platform/DeploymentSettings.h"
+#include "rules/ScriptFile.h"
 #include "settings/MavoAppInfoUnt.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/NextModal.h"
@@ -25,8 +25,8 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 // Drives the real window as an operator would: mouse clicks and typed keys on the focused control.
 class QuandelFormTest : public QObject {
@@ -100,12 +100,14 @@ private:
     std::unique_ptr<testsupport::ExeDir> m_dir;
     std::unique_ptr<testsupport::TestDialogs> m_dialogs;
     std::unique_ptr<TQuandelForm> f;
+    QFont m_applicationFont; // before the window was made
 };
 
 void QuandelFormTest::init()
 {
     m_dir = std::make_unique<testsupport::ExeDir>();
     m_dialogs = std::make_unique<testsupport::TestDialogs>();
+    m_applicationFont = QApplication::font();
     f = std::make_unique<TQuandelForm>();
     f->show();
     QApplication::setActiveWindow(f.get());
@@ -171,11 +173,15 @@ void QuandelFormTest::startState()
     QCOMPARE(f->size(), QSize(665, 645));
     QCOMPARE(f->font().pixelSize(), 13);
     QCOMPARE(f->font().families().value(0), QStringLiteral("宋体"));
+    // The window's font is its own: message boxes and file dialogs keep the desktop's.
+    QCOMPARE(QApplication::font(), m_applicationFont);
     QCOMPARE(f->pgcMian->currentWidget(), f->TabSheet1);
     QCOMPARE(f->pgcMian->tabText(0), QStringLiteral("钟数阶梯规则"));
     QCOMPARE(f->pgcMian->tabText(1), QStringLiteral("售卡阶梯规则"));
     QCOMPARE(f->pgcMian->tabText(2), QStringLiteral("试算"));
     QCOMPARE(f->pgcMian->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(f->pgcMian->tabBar()->tabRect(i), QRect(120 * i, 0, 120, 55));
     QCOMPARE(f->btnSave->geometry(), QRect(534, 7, 113, 43));
     QCOMPARE(f->btnSave->text(), QStringLiteral("生成阶梯"));
     QVERIFY(f->btnSave->isVisible());
