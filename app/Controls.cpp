@@ -7,10 +7,52 @@
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+
+namespace {
+
+// Gives an editable combo box the completer that setLineEdit() would have made (case-insensitive, inline)
+// when it first takes the focus, before its line edit does. Made at once, the four on the first page cost
+// more of the start than the rest of their combo boxes.
+class LateCompleter : public QObject {
+public:
+    // Before combo->setLineEdit(field).
+    LateCompleter(QComboBox* combo, QLineEdit* field) : QObject(combo), m_combo(combo)
+    {
+        // Holding a completer, the line edit gets none from setLineEdit(); one empty stand-in serves all.
+        static QPointer<QCompleter> standIn;
+        if (!standIn)
+            standIn = new QCompleter(QCoreApplication::instance());
+        field->setCompleter(standIn);
+        combo->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            auto* completer = new QCompleter(m_combo->model(), m_combo->lineEdit());
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            completer->setCompletionMode(QCompleter::InlineCompletion);
+            completer->setCompletionColumn(m_combo->modelColumn());
+            m_combo->setCompleter(completer);
+            deleteLater(); // once
+            m_combo->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QComboBox* m_combo;
+};
+
+} // namespace
 
 namespace Controls {
 
@@ -39,6 +81,7 @@ QComboBox* selector(QWidget* parent, const char* name, const QStringList& items,
     // setEditable() makes at once: the combo box makes that when it is first opened.
     auto* field = new QLineEdit(c);
     field->setPalette(c->palette());
+    new LateCompleter(c, field);
     c->setLineEdit(field);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItems(items);

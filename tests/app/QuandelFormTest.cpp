@@ -42,6 +42,8 @@ private slots:
     void enterMovesFocus();
     void enterOnPushButtonPressesIt();
     void digitsOnlyEditsRefuseOtherKeys();
+    void selectorsCompleteWhatIsTyped_data();
+    void selectorsCompleteWhatIsTyped();
     void categoriesAddedAsTyped();
     void doubleClickDeletesSelectedEntry();
     void failedWriteIsReportedAndChangesNothing();
@@ -386,6 +388,34 @@ void QuandelFormTest::digitsOnlyEditsRefuseOtherKeys()
     click(f->edtRebate);
     type(QStringLiteral("0.05"));
     QCOMPARE(f->edtRebate->text(), QStringLiteral("0.05"));
+}
+
+void QuandelFormTest::selectorsCompleteWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("completed");
+    QTest::newRow("turn type") << "cbbType"
+                               << "加"
+                               << "加钟";
+    QTest::newRow("turn type of the calculation") << "cbbTypeCal"
+                                                  << "点"
+                                                  << "点钟";
+}
+
+// Inline and regardless of case, as an editable combo box completes, from its first use on.
+void QuandelFormTest::selectorsCompleteWhatIsTyped()
+{
+    QFETCH(QString, combo);
+    QFETCH(QString, typed);
+    QFETCH(QString, completed);
+    auto* c = f->findChild<QComboBox*>(combo);
+    QVERIFY(c);
+    click(c);
+    QTest::keyClick(c->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    type(typed);
+    QCOMPARE(c->currentText(), completed);
+    QCOMPARE(c->lineEdit()->selectedText(), completed.mid(typed.size()));
 }
 
 void QuandelFormTest::categoriesAddedAsTyped()
