@@ -1,10 +1,11 @@
 #include "app/RuleSheetPrinter.h"
 
-#include "rules/RuleSheet.h"
+#include "app/PrintModule.h"
 #include "platform/Application.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/ExePath.h"
+#include "rules/RuleSheet.h"
 
 #include <memory>
 #include <QBuffer>
@@ -15,8 +16,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStandardPaths>
 #include <QTextLayout>
 #include <vector>
@@ -192,15 +191,12 @@ void exportPdf(const RuleSheet& sheet, const QString& path)
 
 void print(const RuleSheet& sheet, QWidget* parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(a4());
-    printer.setDocName(sheet.title);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印规则说明"));
-    if (dialog.exec() != QDialog::Accepted)
+    const std::unique_ptr<QPagedPaintDevice> printer =
+        PrintModule::choosePrinter(parent, QStringLiteral("打印规则说明"), sheet.title, a4());
+    if (!printer)
         return;
-    render(sheet, printer);
-    if (printer.printerState() == QPrinter::Error)
+    render(sheet, *printer);
+    if (PrintModule::failed(*printer))
         throw platform::Error(QStringLiteral("打印规则说明失败：打印机报告了错误。"));
 }
 

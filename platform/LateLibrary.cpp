@@ -23,6 +23,11 @@ LateLibrary::LateLibrary(const QString& name, int version, const QString& purpos
 {
 }
 
+LateLibrary::LateLibrary(const QString& fileName, const QString& purpose)
+    : m_library(fileName), m_fileName(fileName), m_purpose(purpose)
+{
+}
+
 QFunctionPointer LateLibrary::resolve(const char* symbol)
 {
     const std::lock_guard lock(m_mutex);

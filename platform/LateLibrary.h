@@ -14,6 +14,9 @@ public:
     // The library that the linker calls name ("curl" for libcurl.so.4), of major version version, and what
     // the program needs it for, as the operator would say it ("访问网络服务"). Loads nothing yet.
     LateLibrary(const QString& name, int version, const QString& purpose);
+    // The library file fileName, a path or a name for the system's search (one of the program's own
+    // modules), needed for purpose. Loads nothing yet.
+    LateLibrary(const QString& fileName, const QString& purpose);
     LateLibrary(const LateLibrary&) = delete;
     LateLibrary& operator=(const LateLibrary&) = delete;
 

@@ -31,6 +31,7 @@ echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 expected=(
     ./etc/quandel/quandel.conf
     ./usr/bin/quandel
+    ./usr/lib/quandel/libquandel-print.so
     ./usr/share/applications/org.quandel.Quandel.desktop
     ./usr/share/doc/quandel/README.md
     ./usr/share/doc/quandel/changelog.gz
@@ -49,6 +50,8 @@ printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files" >"$tmp/files.diff" || { cat "$tmp/files.diff"; fail "file list"; }
 grep -q '^-rwxr-xr-x root/root .* ./usr/bin/quandel$' "$tmp/listing" ||
     fail "/usr/bin/quandel is not an executable of root's"
+grep -q '^-rw-r--r-- root/root .* ./usr/lib/quandel/libquandel-print.so$' "$tmp/listing" ||
+    fail "the print module is not a file of root's that all may read"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$tmp/control-files"
 grep -qx './conffiles' "$tmp/control-files" || fail "no conffiles"
 
@@ -66,6 +69,11 @@ dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/org.quandel.Quandel.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.quandel.Quandel.metainfo.xml" ||
     fail "appstreamcli validate"
+# The print module, where the program looks for it (../lib/quandel from its folder), links Qt Print Support,
+# and all that it needs is found.
+module=$root/usr/lib/quandel/libquandel-print.so
+readelf -d "$module" | grep -q 'NEEDED.*\[libQt6PrintSupport\.so\.6\]' || fail "the print module doesn't link Qt Print Support"
+! ldd "$module" | grep -q 'not found' || fail "the print module lacks libraries: $(ldd "$module" | grep 'not found')"
 # lintian's own checks, run as a user would (it warns when started as root).
 start=$(date +%s)
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 || fail "lintian found errors"
