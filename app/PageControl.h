@@ -7,4 +7,8 @@
 class PageControl : public QTabWidget {
 public:
     PageControl(QSize tabSize, QWidget* parent);
+
+protected:
+    // The frame around the pages, as the tab widget paints it, in bands (see the definition).
+    void paintEvent(QPaintEvent* event) override;
 };
