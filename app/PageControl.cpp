@@ -25,8 +25,10 @@ PageControl::PageControl(QSize tabSize, QWidget* parent) : QTabWidget(parent)
     setTabBar(new FixedTabBar(tabSize));
 }
 
-void PageControl::paintEvent(QPaintEvent*)
+void PageControl::paintEvent(QPaintEvent* event)
 {
+    if (documentMode()) // no frame
+        return QTabWidget::paintEvent(event);
     QStyleOptionTabWidgetFrame option;
     initStyleOption(&option);
     option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);

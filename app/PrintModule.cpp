@@ -13,19 +13,26 @@ namespace PrintModule {
 
 namespace {
 
-// Beside the program in a build, in ../lib/quandel when installed (/usr/bin/quandel), else by the system's
-// search for libraries (LD_LIBRARY_PATH: the tests' programs).
+#ifndef Q_OS_WIN
+// Beside the program in a build, in the modules' folder when installed (../lib/quandel from /usr/bin), else
+// by the system's search for libraries (LD_LIBRARY_PATH: the tests' programs).
 QString modulePath()
 {
-    const QString name = QStringLiteral("libquandel-print.so");
-    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral(QUANDEL_PRINT_MODULE_FILE);
+    const QString dir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     for (const QString& path :
-         QStringList{dir + QLatin1Char('/') + name, dir + QStringLiteral("/../lib/quandel/") + name}) {
+         QStringList{dir + name, dir + QStringLiteral("../" QUANDEL_MODULE_DIR "/") + name}) {
         if (QFileInfo::exists(path))
             return QFileInfo(path).canonicalFilePath();
     }
     return name;
 }
+#else
+QString modulePath()
+{
+    return {}; // linked in
+}
+#endif
 
 platform::LateLibrary& module()
 {
