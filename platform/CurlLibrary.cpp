@@ -1,6 +1,6 @@
 #include "platform/CurlLibrary.h"
 
-#include "platform/LateLibrary.h"
+#include "platform/LateLibraryTable.h"
 
 namespace platform {
 
@@ -8,8 +8,7 @@ const CurlLibrary& curl()
 {
     // Never unloaded: handles made by it may live until the process ends. On Windows it is linked in, on
     // Windows' own TLS: loading it late would save nothing.
-    static LateLibrary library(QStringLiteral("curl"), QUANDEL_CURL_SOVERSION,
-                               QStringLiteral("访问网络服务"));
+    static LateLibrary library(late::curl);
     // A throwing initialiser leaves the value unset, so the next call tries again.
     static const CurlLibrary api{
         QUANDEL_LATE_FUNCTION(library, curl_global_init),

@@ -18,8 +18,10 @@ QString fileNameOf(const QString& name, int version)
 
 } // namespace
 
-LateLibrary::LateLibrary(const QString& name, int version, const QString& purpose)
-    : m_library(name, version), m_fileName(fileNameOf(name, version)), m_purpose(purpose)
+LateLibrary::LateLibrary(const LateLibraryRow& row)
+    : m_library(QString::fromUtf8(row.name), row.version),
+      m_fileName(fileNameOf(QString::fromUtf8(row.name), row.version)),
+      m_purpose(QString::fromUtf8(row.purpose)), m_package(QString::fromUtf8(row.package))
 {
 }
 
@@ -31,13 +33,18 @@ LateLibrary::LateLibrary(const QString& fileName, const QString& purpose)
 QFunctionPointer LateLibrary::resolve(const char* symbol)
 {
     const std::lock_guard lock(m_mutex);
+    // Windows links the system libraries in: the package to install is Debian's.
+    const QString install =
+        m_package.isEmpty() ? QString() : QStringLiteral("\n请安装软件包 %1。").arg(m_package);
     if (!m_library.load()) // at once when loaded already
         throw Error(
-            QStringLiteral("无法加载 %1（用于%2）：%3").arg(m_fileName, m_purpose, m_library.errorString()));
+            QStringLiteral("无法加载 %1（用于%2）：%3").arg(m_fileName, m_purpose, m_library.errorString()) +
+            install);
     if (const QFunctionPointer function = m_library.resolve(symbol))
         return function;
     throw Error(QStringLiteral("%1（用于%2）中没有函数 %3，库的版本可能不对")
-                    .arg(m_fileName, m_purpose, QLatin1String(symbol)));
+                    .arg(m_fileName, m_purpose, QLatin1String(symbol)) +
+                install);
 }
 
 } // namespace platform

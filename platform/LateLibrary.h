@@ -6,14 +6,22 @@
 
 namespace platform {
 
+// One row of the table of system libraries loaded at their first use (platform/LateLibraryTable.cmake,
+// which the build turns into the rows of platform/LateLibraryTable.h and the Debian package's fields).
+struct LateLibraryRow {
+    const char* name;    // as the linker calls it: "curl" for libcurl.so.4
+    int version;         // the major version
+    const char* package; // the Debian package that has the file
+    const char* purpose; // what the program needs it for, as the operator would say it (UTF-8)
+};
+
 // A shared library loaded at its first use rather than at the program's start, so that a window that never
 // needs it doesn't load it and all it brings along. Once loaded it stays until the process ends: what it
 // made (handles, its global state) may outlive this object.
 class LateLibrary {
 public:
-    // The library that the linker calls name ("curl" for libcurl.so.4), of major version version, and what
-    // the program needs it for, as the operator would say it ("访问网络服务"). Loads nothing yet.
-    LateLibrary(const QString& name, int version, const QString& purpose);
+    // The system library of the table's row (platform::late::curl, say). Loads nothing yet.
+    explicit LateLibrary(const LateLibraryRow& row);
     // The library file fileName, a path or a name for the system's search (one of the program's own
     // modules), needed for purpose. Loads nothing yet.
     LateLibrary(const QString& fileName, const QString& purpose);
@@ -21,8 +29,8 @@ public:
     LateLibrary& operator=(const LateLibrary&) = delete;
 
     // The function symbol, loading the library first when it isn't yet; safe from any thread. Throws
-    // platform::Error naming the library and its purpose when it can't be loaded or lacks symbol; a later
-    // call tries the load again.
+    // platform::Error naming the library, its purpose and (for a system library) the package to install when
+    // it can't be loaded or lacks symbol; a later call tries the load again.
     QFunctionPointer resolve(const char* symbol);
 
     // resolve(symbol) as a Function; throws the same.
@@ -36,6 +44,7 @@ private:
     QLibrary m_library;
     QString m_fileName; // the file the operator would look for: libcurl.so.4 (curl.dll on Windows)
     QString m_purpose;
+    QString m_package; // empty for the program's own modules
 };
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/SqlDataSet.h"
 
 #include "platform/Error.h"
-#include "platform/LateLibrary.h"
+#include "platform/LateLibraryTable.h"
 #include "platform/SqlConnection.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ const OdbcCalls& odbc()
     // unixODBC is resolved at the first statement, by which time Qt's ODBC plugin has loaded it, so the
     // window's start doesn't load the driver manager it may never use. Never unloaded: the plugin holds it
     // as well.
-    static LateLibrary library(QStringLiteral("odbc"), 2, QStringLiteral("通过 ODBC 访问数据库"));
+    static LateLibrary library(late::odbc);
     // A throwing initialiser leaves the value unset, so the next call tries again.
     static const OdbcCalls calls{QUANDEL_LATE_FUNCTION(library, SQLGetDiagRecW),
                                  QUANDEL_LATE_FUNCTION(library, SQLSetStmtAttr)};

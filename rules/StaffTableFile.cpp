@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
-#include "platform/LateLibrary.h"
+#include "platform/LateLibraryTable.h"
 
 #include <memory>
 #include <QDir>
@@ -58,8 +58,7 @@ struct Xlsx {
 const Xlsx& xlsx()
 {
     // Never unloaded: cheap to keep, and a second workbook needs it again. Built static on Windows.
-    static platform::LateLibrary library(QStringLiteral("xlsxwriter"), QUANDEL_XLSXWRITER_SOVERSION,
-                                         QStringLiteral("导出 Excel 工作簿"));
+    static platform::LateLibrary library(platform::late::xlsxwriter);
     // A throwing initialiser leaves the value unset, so the next call tries again.
     static const Xlsx api{
         QUANDEL_LATE_FUNCTION(library, lxw_strerror),

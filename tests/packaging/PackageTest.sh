@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Usage: PackageTest.sh BUILD-FOLDER WITH-CHECK (1 when the build has quandel-check)
+# Usage: PackageTest.sh BUILD-FOLDER WITH-CHECK SOURCE-FOLDER (WITH-CHECK: 1 when the build has quandel-check)
 # Makes the .deb of BUILD-FOLDER in a temporary folder and checks what a user gets. Every finding is printed;
 # the exit code is 1 when there was one.
 set -uo pipefail
 build=$1
 with_check=$2
+source=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # Nothing of this test reaches the real home.
@@ -43,7 +44,7 @@ expected=(
 for size in 16 32 48 64 128 256; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/quandel.png")
 done
-[ "$with_check" = 1 ] && expected+=(./usr/bin/quandel-check)
+[ "$with_check" = 1 ] && expected+=(./usr/bin/quandel-check ./usr/share/man/man1/quandel-check.1.gz)
 dpkg-deb -c "$deb" >"$tmp/listing"
 awk '$1 !~ /^d/ {print $6}' "$tmp/listing" | sort >"$tmp/files"
 printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
@@ -58,10 +59,34 @@ grep -qx './conffiles' "$tmp/control-files" || fail "no conffiles"
 # Depends: the libraries as dpkg-shlibdeps found them, and what the program loads without linking it.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for want in 'libc6 (>=' 'libqt6widgets6 (>=' 'libqt6core6 (>=' 'libqt6printsupport6 (>=' 'adduser' 'libcurl4' \
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for want in 'libc6 (>=' 'libqt6widgets6 (>=' 'libqt6core6 (>=' 'libqt6printsupport6 (>=' 'adduser' \
     'qt6-qpa-plugins' 'qt6-translations-l10n' 'fonts-wqy-microhei | fonts-noto-cjk'; do
     [[ $depends == *"$want"* ]] || fail "Depends lacks $want"
 done
+for want in libqt6sql6-odbc tdsodbc; do
+    [[ $recommends == *"$want"* ]] || fail "Recommends lacks $want"
+done
+
+# The libraries loaded at their first use, as their table (platform/LateLibraryTable.cmake) lists them:
+# each is brought by the field its row names, and its file is the package's. "$field: a, b" holds package
+# as a whole name.
+late=$build/late-libraries.txt
+[ -s "$late" ] || fail "no table of late-loaded libraries in $late"
+declare -A late_files=()
+while read -r file package field; do
+    late_files[$file]=1
+    list=$(dpkg-deb -f "$deb" "$field")
+    [[ ", $list," == *", $package"[,\ ]* ]] || fail "$field lacks $package, which has $file (loaded at its first use)"
+    owner=$(dpkg-query -S "*/$file" 2>/dev/null | sed -n 's/:.*//p' | sort -u | tr '\n' ' ')
+    [[ " $owner" == *" $package "* ]] || fail "$file is in package(s) $owner, the table says $package"
+done <"$late"
+# Nothing loads a library by name but LateLibrary, which takes only a row of the table (the print module,
+# the program's own, by its path).
+loaders=$(cd "$source" && grep -rlE '\b(QLibrary|dlopen|LoadLibrary[AW]?)\b' --include='*.cpp' --include='*.h' \
+    app cipher dblocation platform rules script settings tools transfer | grep -v '^platform/LateLibrary\.' || true)
+[ -z "$loaders" ] || fail "libraries loaded outside LateLibrary: $loaders"
 
 # The field's validators, on the files as packaged.
 root=$tmp/root
@@ -74,9 +99,9 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.quandel.Quandel.met
 module=$root/usr/lib/quandel/libquandel-print.so
 readelf -d "$module" | grep -q 'NEEDED.*\[libQt6PrintSupport\.so\.6\]' || fail "the print module doesn't link Qt Print Support"
 ! ldd "$module" | grep -q 'not found' || fail "the print module lacks libraries: $(ldd "$module" | grep 'not found')"
-# lintian's own checks, run as a user would (it warns when started as root).
+# lintian's own checks: neither an error nor a warning.
 start=$(date +%s)
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 || fail "lintian found errors"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 || fail "lintian found errors or warnings"
 echo "lintian ($(($(date +%s) - start)) s):"
 sed 's/^/  /' "$tmp/lintian"
 
@@ -96,6 +121,25 @@ for conf in "$tmp/etc/quandel/quandel.conf:$tmp/scripts/阶梯.txt" \
         fail "the program started with $file said \"$said\" (exit code $status), not \"$want\""
     fi
 done
+
+# The unpacked quandel-check writes a workbook, loading libxlsxwriter then; every library that a program of
+# ours loads by name at run time (not a Qt plugin) is in the table.
+if [ "$with_check" = 1 ]; then
+    python3 "$source/tests/support/staff_files.py" make "$tmp/staff"
+    (cd "$tmp/staff" && LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/ld" QUANDEL_CONF=/nonexistent timeout 60 \
+        "$root/usr/bin/quandel-check" "$source/tests/data/worked-example.gbk.txt" --figures staff-gbk.csv \
+        --out 结果.xlsx) >"$tmp/check.out" 2>&1 || { cat "$tmp/check.out"; fail "quandel-check --out 结果.xlsx"; }
+    [ -s "$tmp/staff/结果.xlsx" ] || fail "quandel-check wrote no workbook"
+    # What Qt (QLibrary) or the program itself loaded; glibc's own modules (iconv's) aside.
+    loaded=$(cat "$tmp"/ld.* 2>/dev/null |
+        sed -n 's/^[[:space:]]*[0-9]*:[[:space:]]*file=\([^ ]*\) .*dynamically loaded by \(.*libQt6Core\|.*quandel-check\).*/\1/p' |
+        sort -u)
+    grep -qx 'libxlsxwriter.so.4' <<<"$loaded" || fail "quandel-check loaded no libxlsxwriter.so.4 for the workbook: $loaded"
+    for file in $loaded; do
+        case $file in */qt6/plugins/*) continue ;; esac
+        [ -n "${late_files[$(basename "$file")]:-}" ] || fail "quandel-check loaded $file, which the table of late-loaded libraries lacks"
+    done
+fi
 
 echo "$failures findings"
 [ $failures -eq 0 ]

@@ -2,6 +2,7 @@
 // and what it is for when it or a function is missing, and one load when two threads ask at once.
 
 #include "platform/LateLibrary.h"
+#include "platform/LateLibraryTable.h"
 #include "tests/support/ErrorOf.h"
 
 #include <array>
@@ -10,21 +11,23 @@
 #include <thread>
 
 using platform::LateLibrary;
+using platform::LateLibraryRow;
 using testsupport::errorOf;
 
 namespace {
 
-// A library every test program has, with a function whose answer is known.
+// A library every test program has, with a function whose answer is known, as a row of the table.
 #ifdef Q_OS_WIN
-const QString kPresent = QStringLiteral("msvcrt");
+const char* const kPresent = "msvcrt";
 const QString kPresentFile = QStringLiteral("msvcrt.dll");
 const QString kAbsentFile = QStringLiteral("quandel-absent.dll");
 #else
-const QString kPresent = QStringLiteral("m");
+const char* const kPresent = "m";
 const QString kPresentFile = QStringLiteral("libm.so.6");
 const QString kAbsentFile = QStringLiteral("libquandel-absent.so.6");
 #endif
 constexpr int kVersion = 6;
+const QString kInstall = QStringLiteral("\n请安装软件包 quandel-test-package。");
 
 } // namespace
 
@@ -35,29 +38,34 @@ private slots:
     void resolve_data();
     void resolve();
     void twoThreadsAtOnce();
+    void tableRowsLoad();
 };
 
 void LateLibraryTest::resolve_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<QString>("error"); // how the message starts; empty: none
+    QTest::addColumn<QString>("end");   // how it ends: the package to install
 
-    QTest::newRow("present") << kPresent << "cos" << QString();
-    QTest::newRow("library missing") << "quandel-absent"
-                                     << "cos" << QStringLiteral("无法加载 %1（用于测试）：").arg(kAbsentFile);
+    QTest::newRow("present") << QByteArray(kPresent) << "cos" << QString() << QString();
+    QTest::newRow("library missing") << QByteArray("quandel-absent") << "cos"
+                                     << QStringLiteral("无法加载 %1（用于测试）：").arg(kAbsentFile)
+                                     << kInstall;
     QTest::newRow("function missing")
-        << kPresent << "quandel_absent"
-        << QStringLiteral("%1（用于测试）中没有函数 quandel_absent，库的版本可能不对").arg(kPresentFile);
+        << QByteArray(kPresent) << "quandel_absent"
+        << QStringLiteral("%1（用于测试）中没有函数 quandel_absent，库的版本可能不对").arg(kPresentFile)
+        << kInstall;
 }
 
 void LateLibraryTest::resolve()
 {
-    QFETCH(QString, name);
+    QFETCH(QByteArray, name);
     QFETCH(QString, symbol);
     QFETCH(QString, error);
+    QFETCH(QString, end);
 
-    LateLibrary library(name, kVersion, QStringLiteral("测试"));
+    LateLibrary library(LateLibraryRow{name.constData(), kVersion, "quandel-test-package", "测试"});
     double (*function)(double) = nullptr;
     const std::optional<QString> message =
         errorOf([&] { function = library.function<double (*)(double)>(symbol.toLatin1().constData()); });
@@ -67,12 +75,13 @@ void LateLibraryTest::resolve()
     } else {
         QVERIFY(message);
         QVERIFY2(message->startsWith(error), qPrintable(*message));
+        QVERIFY2(message->endsWith(end), qPrintable(*message));
     }
 }
 
 void LateLibraryTest::twoThreadsAtOnce()
 {
-    LateLibrary library(kPresent, kVersion, QStringLiteral("测试"));
+    LateLibrary library(LateLibraryRow{kPresent, kVersion, "quandel-test-package", "测试"});
     std::latch start(2);
     std::array<QFunctionPointer, 2> found{};
     std::array<std::optional<QString>, 2> errors;
@@ -88,6 +97,22 @@ void LateLibraryTest::twoThreadsAtOnce()
         QVERIFY2(!error, qPrintable(error.value_or(QString())));
     QVERIFY(found[0]);
     QVERIFY(found[0] == found[1]);
+}
+
+// Each library of the table is there under its name and version (the build machine has every package
+// that the Debian package names for them).
+void LateLibraryTest::tableRowsLoad()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows links these libraries in");
+#else
+    for (const platform::LateLibraryRow& row : platform::late::all) {
+        LateLibrary library(row);
+        const std::optional<QString> message = errorOf([&] { library.resolve("quandel_absent"); });
+        QVERIFY(message);
+        QVERIFY2(message->contains(QStringLiteral("中没有函数 quandel_absent")), qPrintable(*message));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(LateLibraryTest)
