@@ -5,7 +5,7 @@
 # benchmarks. The .deb lands in <build-folder>/package/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
+bash scripts/setup-debian.sh --package
 
 if [ $# -ge 1 ]; then
     build=$1

@@ -1,28 +1,45 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing Quandel need.
+# Installs the Debian 12 packages that Quandel needs, in groups:
+#
+#   scripts/setup-debian.sh            building and running (scripts/run.sh, scripts/build.sh)
+#   scripts/setup-debian.sh --package  also what making the Debian package uses (scripts/package.sh)
+#   scripts/setup-debian.sh --tests    also the test and benchmark tools (scripts/test.sh); implies --package
+#
 # Idempotent: installs only what is missing, and refreshes the package lists only then.
 set -euo pipefail
 
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc qt6-qpa-plugins
-  libcurl4-openssl-dev libpugixml-dev unixodbc unixodbc-dev
+  qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev libpugixml-dev unixodbc-dev
   # the staff table: CSV files read through libcsv, Excel workbooks written through libxlsxwriter
   libcsv-dev libxlsxwriter-dev
-  # SQL Server through FreeTDS, and PostgreSQL for the tests' own database server
-  tdsodbc odbc-postgresql postgresql
-  # run: Chinese texts need a CJK font and Qt's own Chinese translations; Xvfb for a machine without display
+  # run: Qt's platform plugins and ODBC driver, unixODBC and FreeTDS for the transfer database on SQL Server;
+  # Chinese texts need a CJK font and Qt's own Chinese translations; Xvfb for a machine without display
+  qt6-qpa-plugins libqt6sql6-odbc unixodbc tdsodbc
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth
-  # tests and benchmarks; the Free Pascal compiler stands in for the script's host, pdftotext reads exported sheets
+)
+package=(
+  # the Debian package: its icon's bitmap sizes drawn from the SVG (dpkg-shlibdeps, for its Depends, is in
+  # build-essential)
+  librsvg2-bin
+)
+tests=(
+  # tests and benchmarks; PostgreSQL (with its ODBC driver) for the tests' own database server, the Free
+  # Pascal compiler stands in for the script's host, pdftotext reads exported sheets
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev
-  fp-compiler fp-units-rtl poppler-utils
+  postgresql odbc-postgresql fp-compiler fp-units-rtl poppler-utils
   # the staff table's tests make Excel-like CSV files with Python and read exported workbooks back
   python3 python3-openpyxl
-  # the Debian package: its icon's bitmap sizes drawn from the SVG, and the validators its test runs on the
-  # desktop entry, the AppStream data and the package (dpkg-shlibdeps, for its Depends, is in build-essential)
-  librsvg2-bin desktop-file-utils appstream lintian
+  # the validators that the package's test runs on the desktop entry, the AppStream data and the package
+  desktop-file-utils appstream lintian
 )
+case "${1:-}" in
+  "") ;;
+  --package) packages+=("${package[@]}") ;;
+  --tests) packages+=("${package[@]}" "${tests[@]}") ;;
+  *) echo "usage: setup-debian.sh [--package | --tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
