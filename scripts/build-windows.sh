@@ -18,7 +18,7 @@ qt=$cache/qt-mingw-$qt_version
 deps=$cache/deps-mingw
 src=$cache/src
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-jobs=$(nproc)
+jobs=${QUANDEL_JOBS:-$(nproc)}
 
 bash scripts/setup-windows.sh
 mkdir -p "$src" "$deps"

@@ -25,8 +25,12 @@ packages=(
   libz-mingw-w64-dev
   # unpacking Debian's source packages
   dpkg-dev
+  # the Windows test programs' GoogleTest, built from its sources
+  googletest
   # running and testing the Windows programs
   wine wine64 xvfb xauth
+  # the installer and its icon (scripts/package-windows.sh)
+  nsis librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do
