@@ -18,12 +18,22 @@ QString fileNameOf(const QString& name, int version)
 
 } // namespace
 
+#ifdef Q_OS_WIN
+// Windows has no versions in its DLLs' names; its own DLL, where the row names one.
+LateLibrary::LateLibrary(const LateLibraryRow& row)
+    : m_library(QString::fromUtf8(row.windows ? row.windows : row.name)),
+      m_fileName(fileNameOf(QString::fromUtf8(row.windows ? row.windows : row.name), row.version)),
+      m_purpose(QString::fromUtf8(row.purpose))
+{
+}
+#else
 LateLibrary::LateLibrary(const LateLibraryRow& row)
     : m_library(QString::fromUtf8(row.name), row.version),
       m_fileName(fileNameOf(QString::fromUtf8(row.name), row.version)),
       m_purpose(QString::fromUtf8(row.purpose)), m_package(QString::fromUtf8(row.package))
 {
 }
+#endif
 
 LateLibrary::LateLibrary(const QString& fileName, const QString& purpose)
     : m_library(fileName), m_fileName(fileName), m_purpose(purpose)
@@ -33,7 +43,7 @@ LateLibrary::LateLibrary(const QString& fileName, const QString& purpose)
 QFunctionPointer LateLibrary::resolve(const char* symbol)
 {
     const std::lock_guard lock(m_mutex);
-    // Windows links the system libraries in: the package to install is Debian's.
+    // Only Debian's libraries have a package to install.
     const QString install =
         m_package.isEmpty() ? QString() : QStringLiteral("\n请安装软件包 %1。").arg(m_package);
     if (!m_library.load()) // at once when loaded already

@@ -13,6 +13,7 @@ struct LateLibraryRow {
     int version;         // the major version
     const char* package; // the Debian package that has the file
     const char* purpose; // what the program needs it for, as the operator would say it (UTF-8)
+    const char* windows; // the Windows DLL loaded late in its place ("odbc32"), or nullptr: linked in there
 };
 
 // A shared library loaded at its first use rather than at the program's start, so that a window that never
@@ -56,3 +57,5 @@ private:
 #else
 #define QUANDEL_LATE_FUNCTION(library, fn) (library).function<decltype(&::fn)>(#fn)
 #endif
+// The same for a library that Windows, too, loads late: one whose row names a Windows DLL.
+#define QUANDEL_LATE_FUNCTION_EVERYWHERE(library, fn) (library).function<decltype(&::fn)>(#fn)

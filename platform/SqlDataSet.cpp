@@ -31,13 +31,13 @@ struct OdbcCalls {
 
 const OdbcCalls& odbc()
 {
-    // unixODBC is resolved at the first statement, by which time Qt's ODBC plugin has loaded it, so the
-    // window's start doesn't load the driver manager it may never use. Never unloaded: the plugin holds it
-    // as well.
+    // The driver manager (unixODBC, on Windows odbc32) is resolved at the first statement, by which time Qt's
+    // ODBC plugin has loaded it, so the window's start doesn't load what it may never use. Never unloaded:
+    // the plugin holds it as well.
     static LateLibrary library(late::odbc);
     // A throwing initialiser leaves the value unset, so the next call tries again.
-    static const OdbcCalls calls{QUANDEL_LATE_FUNCTION(library, SQLGetDiagRecW),
-                                 QUANDEL_LATE_FUNCTION(library, SQLSetStmtAttr)};
+    static const OdbcCalls calls{QUANDEL_LATE_FUNCTION_EVERYWHERE(library, SQLGetDiagRecW),
+                                 QUANDEL_LATE_FUNCTION_EVERYWHERE(library, SQLSetStmtAttr)};
     return calls;
 }
 

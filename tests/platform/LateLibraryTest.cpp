@@ -27,7 +27,11 @@ const QString kPresentFile = QStringLiteral("libm.so.6");
 const QString kAbsentFile = QStringLiteral("libquandel-absent.so.6");
 #endif
 constexpr int kVersion = 6;
+#ifdef Q_OS_WIN
+const QString kInstall; // a Windows DLL has no package
+#else
 const QString kInstall = QStringLiteral("\n请安装软件包 quandel-test-package。");
+#endif
 
 } // namespace
 
@@ -65,7 +69,7 @@ void LateLibraryTest::resolve()
     QFETCH(QString, error);
     QFETCH(QString, end);
 
-    LateLibrary library(LateLibraryRow{name.constData(), kVersion, "quandel-test-package", "测试"});
+    LateLibrary library(LateLibraryRow{name.constData(), kVersion, "quandel-test-package", "测试", nullptr});
     double (*function)(double) = nullptr;
     const std::optional<QString> message =
         errorOf([&] { function = library.function<double (*)(double)>(symbol.toLatin1().constData()); });
@@ -81,7 +85,7 @@ void LateLibraryTest::resolve()
 
 void LateLibraryTest::twoThreadsAtOnce()
 {
-    LateLibrary library(LateLibraryRow{kPresent, kVersion, "quandel-test-package", "测试"});
+    LateLibrary library(LateLibraryRow{kPresent, kVersion, "quandel-test-package", "测试", nullptr});
     std::latch start(2);
     std::array<QFunctionPointer, 2> found{};
     std::array<std::optional<QString>, 2> errors;
@@ -100,19 +104,19 @@ void LateLibraryTest::twoThreadsAtOnce()
 }
 
 // Each library of the table is there under its name and version (the build machine has every package
-// that the Debian package names for them).
+// that the Debian package names for them); on Windows each DLL of Windows' own that a row names.
 void LateLibraryTest::tableRowsLoad()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows links these libraries in");
-#else
     for (const platform::LateLibraryRow& row : platform::late::all) {
+#ifdef Q_OS_WIN
+        if (!row.windows)
+            continue; // linked in
+#endif
         LateLibrary library(row);
         const std::optional<QString> message = errorOf([&] { library.resolve("quandel_absent"); });
         QVERIFY(message);
         QVERIFY2(message->contains(QStringLiteral("中没有函数 quandel_absent")), qPrintable(*message));
     }
-#endif
 }
 
 QTEST_GUILESS_MAIN(LateLibraryTest)
