@@ -145,6 +145,15 @@ cp "$install/quandel.conf" "$tmp/conf.before"
 run_setup "" || { cat "$tmp/setup.log"; fail "the silent upgrade ended with $?"; }
 cmp -s "$tmp/conf.before" "$install/quandel.conf" || { conf_text; fail "the upgrade changed quandel.conf"; }
 [ -f "$install/quandel.exe" ] || fail "the upgrade left no quandel.exe in $install_win"
+# Told another script folder, an upgrade changes that line alone.
+other_win='C:\其他 阶梯'
+run_setup "/SCRIPTFOLDER=$other_win" || { cat "$tmp/setup.log"; fail "the upgrade to another script folder ended with $?"; }
+conf_text | grep -qxF "ScriptFolder=$other_win" || { conf_text; fail "quandel.conf doesn't name $other_win after the upgrade"; }
+conf_text | grep -qxF "TimeoutMs=12345" || fail "the upgrade to another script folder lost a setting"
+[ -d "$c/其他 阶梯" ] || fail "no script folder $other_win"
+said=$(cd "$tmp" && QUANDEL_EXIT_ON_FIRST_PAINT=1 timeout 120 wine "$install_win\\quandel.exe" 2>"$tmp/stderr" | tr -d '\r')
+want="quandel: settings $install_win\\quandel.conf, script $other_win\\阶梯.txt"
+[ "$said" = "$want" ] || { cat "$tmp/stderr"; fail "after the upgrade the program said \"$said\", not \"$want\""; }
 
 # The silent uninstall: the program, the entry, the shortcut gone; the script folder and its script kept.
 timeout 300 wine "$install_win\\uninstall.exe" /S >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "the silent uninstall"; }
@@ -154,6 +163,7 @@ wineserver --wait
 uninstall_entry >"$tmp/entry"
 [ ! -s "$tmp/entry" ] || fail "the uninstall left the uninstall entry"
 cmp -s "$scripts/阶梯.txt" "$source/tests/data/worked-example.gbk.txt" || fail "the uninstall took the script"
+[ -d "$c/其他 阶梯" ] || fail "the uninstall took the script folder $other_win"
 
 echo "$failures findings"
 [ $failures -eq 0 ]
