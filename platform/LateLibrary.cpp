@@ -35,6 +35,15 @@ LateLibrary::LateLibrary(const LateLibraryRow& row)
 }
 #endif
 
+QString missingModuleMessage(const LateModuleRow& module)
+{
+    QString text = QStringLiteral("缺少%1。").arg(QString::fromUtf8(module.what));
+#ifndef Q_OS_WIN // the Windows program brings its own
+    text += QStringLiteral("请安装软件包 %1。").arg(QString::fromUtf8(module.package));
+#endif
+    return text;
+}
+
 LateLibrary::LateLibrary(const QString& fileName, const QString& purpose)
     : m_library(fileName), m_fileName(fileName), m_purpose(purpose)
 {

@@ -16,6 +16,15 @@ struct LateLibraryRow {
     const char* windows; // the Windows DLL loaded late in its place ("odbc32"), or nullptr: linked in there
 };
 
+// A row of the table's modules that others load at a feature's first use (Qt's ODBC plugin, an ODBC driver).
+struct LateModuleRow {
+    const char* package; // the Debian package that has it
+    const char* what;    // what it is, as the operator would say it (UTF-8)
+};
+
+// The message for module missing: what it is, and on Linux the package to install. Never throws.
+QString missingModuleMessage(const LateModuleRow& module);
+
 // A shared library loaded at its first use rather than at the program's start, so that a window that never
 // needs it doesn't load it and all it brings along. Once loaded it stays until the process ends: what it
 // made (handles, its global state) may outlive this object.

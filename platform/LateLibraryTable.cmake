@@ -12,8 +12,18 @@ set(QUANDEL_LATE_LIBRARIES
     "xlsxwriter|4|libxlsxwriter4|Depends|导出 Excel 工作簿|-"
 )
 
-# quandel_late_library_rows(): for each row, sets late_<name>_version, _package, _field, _purpose and
-# _windows, and late_names to the list of names, in the caller's scope.
+# What others load at a feature's first use on Linux: Qt's ODBC plugin (Qt SQL, at the first connection) and
+# FreeTDS (unixODBC, for the transfer database's driver). One row each: a name for the code, the Debian
+# package, its field, and what it is, as the operator would say it. The package's fields are made from these
+# too, and the messages that name the package to install when one is missing.
+set(QUANDEL_LATE_MODULES
+    "qtOdbc|libqt6sql6-odbc|Recommends|Qt 的 ODBC 数据库驱动"
+    "freeTds|tdsodbc|Recommends|SQL Server 的 ODBC 驱动 FreeTDS"
+)
+
+# quandel_late_library_rows(): for each row of the libraries, sets late_<name>_version, _package, _field,
+# _purpose and _windows, and late_names to the list of names; for each row of the modules, late_<name>_package,
+# _field and _purpose, and late_module_names; in the caller's scope.
 macro(quandel_late_library_rows)
     set(late_names)
     foreach(row IN LISTS QUANDEL_LATE_LIBRARIES)
@@ -32,5 +42,18 @@ macro(quandel_late_library_rows)
             message(FATAL_ERROR "LateLibraryTable.cmake: ${late_name} is brought by Depends or Recommends")
         endif()
         list(APPEND late_names ${late_name})
+    endforeach()
+    set(late_module_names)
+    foreach(row IN LISTS QUANDEL_LATE_MODULES)
+        string(REPLACE "|" ";" fields "${row}")
+        list(LENGTH fields count)
+        if(NOT count EQUAL 4)
+            message(FATAL_ERROR "LateLibraryTable.cmake: the row \"${row}\" hasn't four fields")
+        endif()
+        list(GET fields 0 late_name)
+        list(GET fields 1 late_${late_name}_package)
+        list(GET fields 2 late_${late_name}_field)
+        list(GET fields 3 late_${late_name}_purpose)
+        list(APPEND late_module_names ${late_name})
     endforeach()
 endmacro()

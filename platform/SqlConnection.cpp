@@ -1,6 +1,7 @@
 #include "platform/SqlConnection.h"
 
 #include "platform/Error.h"
+#include "platform/LateLibraryTable.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
@@ -120,13 +121,22 @@ void SqlConnection::open()
         throw Error(QStringLiteral("ODBC 驱动名\"%1\"含有\".dsn\",无法连接:请在部署设置中换用驱动的注册名")
                         .arg(m_entry.odbcDriver));
     }
+    // Qt loads its ODBC plugin at the first connection: without it nothing connects.
+    if (!db.isValid())
+        throw Error(missingModuleMessage(late::qtOdbc));
     db.setDatabaseName(text.databaseName);
     db.setUserName(QString());
     db.setPassword(text.password);
     // The window waits for the connection: a server that never answers must not freeze it for minutes.
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_settings.sqlLoginTimeoutSeconds));
-    if (!db.open())
-        throw Error(sqlErrorText(db.lastError()));
+    if (!db.open()) {
+        QString message = sqlErrorText(db.lastError());
+        // unixODBC's words for a driver that isn't registered, or whose library isn't there.
+        if (m_entry.odbcDriver.compare(u"FreeTDS", Qt::CaseInsensitive) == 0 &&
+            (message.contains(u"Can't open lib") || message.contains(u"Data source name not found")))
+            message += u'\n' + missingModuleMessage(late::freeTds);
+        throw Error(message);
+    }
 }
 
 void SqlConnection::close()

@@ -69,8 +69,9 @@ for want in libqt6sql6-odbc tdsodbc; do
     [[ $recommends == *"$want"* ]] || fail "Recommends lacks $want"
 done
 
-# The libraries loaded at their first use, as their table (platform/LateLibraryTable.cmake) lists them:
-# each is brought by the field its row names, and its file is the package's. "$field: a, b" holds package
+# The libraries loaded at their first use, and the modules that others load then, as their table
+# (platform/LateLibraryTable.cmake) lists them: each is brought by the field its row names, and a library's
+# file is the package's. "$field: a, b" holds package
 # as a whole name.
 late=$build/late-libraries.txt
 [ -s "$late" ] || fail "no table of late-loaded libraries in $late"
@@ -79,6 +80,10 @@ while read -r file package field; do
     late_files[$file]=1
     list=$(dpkg-deb -f "$deb" "$field")
     [[ ", $list," == *", $package"[,\ ]* ]] || fail "$field lacks $package, which has $file (loaded at its first use)"
+    if [ "$file" = - ]; then # a module that others load: its package is one that this machine knows
+        dpkg-query -W "$package" >/dev/null 2>&1 || fail "the table names $package, which no package list has"
+        continue
+    fi
     owner=$(dpkg-query -S "*/$file" 2>/dev/null | sed -n 's/:.*//p' | sort -u | tr '\n' ' ')
     [[ " $owner" == *" $package "* ]] || fail "$file is in package(s) $owner, the table says $package"
 done <"$late"
