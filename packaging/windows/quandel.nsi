@@ -59,6 +59,7 @@ Var Upgrade ; the uninstaller: 1 when an installer runs it before installing a n
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "阶梯文件夹"
 !define MUI_DIRECTORYPAGE_VARIABLE $ScriptFolder
 !define MUI_PAGE_CUSTOMFUNCTION_PRE ScriptFolderPre
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ScriptFolderShow
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE ScriptFolderLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -107,6 +108,15 @@ FunctionEnd
 
 Function ScriptFolderPre
     Call DefaultScriptFolder
+FunctionEnd
+
+; The space needed is the program's, told on the page before.
+Function ScriptFolderShow
+    FindWindow $0 "#32770" "" $HWNDPARENT
+    GetDlgItem $1 $0 1023
+    ShowWindow $1 ${SW_HIDE}
+    GetDlgItem $1 $0 1024
+    ShowWindow $1 ${SW_HIDE}
 FunctionEnd
 
 ; The script folder must be a whole path: C:\... or \\server\share\...
