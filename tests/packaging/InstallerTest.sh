@@ -130,7 +130,8 @@ want="quandel: settings $install_win\\quandel.conf, script $scripts_win\\阶梯.
 
 # The worked example, typed into the installed window, lands in the script folder.
 cp "$program" "$install/"
-export WINEPATH="Z:$(echo "$qt/bin" | tr / '\\')" # Qt Test, which the program folder hasn't
+WINEPATH="Z:$(echo "$qt/bin" | tr / '\\')" # Qt Test, which the program folder hasn't
+export WINEPATH
 timeout 300 wine "$install_win\\$(basename "$program")" "$scripts_win" >"$tmp/window.log" 2>&1 ||
     { cat "$tmp/window.log"; fail "the worked example in the installed window"; }
 grep -E "^(PASS|FAIL|Totals)" "$tmp/window.log" | tr -d "\r"
