@@ -43,7 +43,8 @@ public:
     struct Column {
         QString header;
         Kind kind;
-        int slot; // index into Row::texts or Row::numbers
+        int slot;                 // index into Row::texts or Row::numbers
+        bool identifying = false; // carried from the file (工号, 姓名 …): who the row is
     };
     struct Row {
         int rowNumber = 0; // as Excel showed it in the file; 0 for the total row
@@ -66,7 +67,8 @@ public:
     bool compares() const { return m_compares; }
     // Blank cells of the fields that counted 0.
     int blankCells() const { return m_blankCells; }
-    // One line for the operator: members, encoding, blank cells counted 0 (said once).
+    // One line for the operator: members, encoding, blank cells counted 0 and carried columns renamed
+    // (each said once).
     QString summary() const;
 
     // The cell of row in column as the CSV writes it: text as is, a figure shortest ("1200.5"), a
@@ -87,6 +89,8 @@ public:
     static const QString& newHeader();        // "新提成"
     static const QString& differenceHeader(); // "差额"
     static const QString& oldTierHeader();    // "现行适用的档"
+    static const QString& arithmeticHeader(); // "算式"
+    static const QString& oldArithmeticHeader(); // "现行算式"
     static const QString& totalLabel();       // "合计"
 
 private:
@@ -96,4 +100,5 @@ private:
     bool m_compares = false;
     int m_blankCells = 0;
     QString m_encoding;
+    QStringList m_renamed; // carried headers that were a result's, quoted
 };

@@ -159,8 +159,9 @@ QByteArray xlsx(const StaffTable& table)
     for (int c = 0; c < columns.size(); ++c) {
         check("表头",
               xl.write_string(sheet, 0, lxw_col_t(c), columns[c].header.toUtf8().constData(), bold));
+        // The tiers' words and the arithmetic are long; the rest fits in Excel's usual width and a half.
         const double width =
-            columns[c].kind == StaffTable::Kind::Text && columns[c].header.startsWith(u'适') ? 40 : 14;
+            columns[c].kind == StaffTable::Kind::Text && !columns[c].identifying ? 40 : 14;
         xl.set_column(sheet, lxw_col_t(c), lxw_col_t(c), width,
                              columns[c].kind == StaffTable::Kind::Text ? text : nullptr);
     }

@@ -80,6 +80,50 @@ QStringList TrialCalculation::fields(const ScriptInputs& in)
     return names;
 }
 
+QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
+                                     const ScriptGenerator& generator)
+{
+    const QString calculated = generator.typeCal().trimmed();
+    const QString money = RuleLines::cardSaleVariable().trimmed();
+    QStringList sum; // terms of VarSumDeduct
+    QString apart;   // the card-sale term of VarDeductNamedClock
+    for (qsizetype i = 0; i < e.chains.size() && i < parts.size(); ++i) {
+        const TierChoice& c = e.chains[i];
+        const bool card = parts[i] == InputPart::CardRules;
+        if (!card && parts[i] != InputPart::Rules)
+            continue;
+        const QStringList& lines = card ? in.cardRules : in.rules;
+        if (c.applied < 0 || c.applied >= lines.size())
+            continue;
+        const QString& line = lines[c.applied];
+        if (card) {
+            const QString term =
+                QStringLiteral("%1 元 × %2")
+                    .arg(e.variables.value(money).toString(),
+                         valueOf(line, RuleLines::cardSalePlaceholder(), RuleLines::cardSaleVariable()));
+            if (in.modelType)
+                apart = term;
+            else
+                sum.append(term);
+        } else {
+            sum.append(QStringLiteral("%1 钟 × %2")
+                           .arg(e.variables.value(calculated).toString(),
+                                valueOf(line, in.type, generator.typeIF())));
+        }
+    }
+
+    QStringList words;
+    if (!sum.isEmpty())
+        words << sum.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + e.sumDeduct.toString();
+    if (!apart.isEmpty())
+        words << QStringLiteral("点钟提成 ") + apart + QStringLiteral(" = ") + e.deductNamedClock.toString();
+    if (!words.isEmpty())
+        return words.join(QStringLiteral("；"));
+    if (in.rules.isEmpty() && in.cardRules.isEmpty())
+        return QStringLiteral("还没有规则，提成为 0");
+    return QStringLiteral("没有符合的档，提成为 0");
+}
+
 TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
                                                      const ScriptGenerator& generator) const
 {
@@ -124,58 +168,34 @@ TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
 
         const int countLine = firstLineOf(script, map, InputPart::Rules);
         const int cardLine = firstLineOf(script, map, InputPart::CardRules);
-        const QString judged = g.typeIF().trimmed(), calculated = g.typeCal().trimmed();
+        const QString judged = g.typeIF().trimmed();
         const QString money = RuleLines::cardSaleVariable().trimmed();
-        QStringList sum; // terms of VarSumDeduct
-        QString apart;   // the card-sale term of VarDeductNamedClock
-        for (const TierChoice& c : e.chains) {
-            const bool card = c.line == cardLine;
-            if (!card && c.line != countLine)
+        QList<InputPart> parts; // which list wrote each chain; another part for a chain of neither
+        for (const TierChoice& c : e.chains)
+            parts << (c.line == cardLine    ? InputPart::CardRules
+                      : c.line == countLine ? InputPart::Rules
+                                            : InputPart::Type);
+        for (qsizetype i = 0; i < e.chains.size(); ++i) {
+            const TierChoice& c = e.chains[i];
+            const bool card = parts[i] == InputPart::CardRules;
+            if (!card && parts[i] != InputPart::Rules)
                 continue;
-            const InputPart part = card ? InputPart::CardRules : InputPart::Rules;
             const QStringList& lines = card ? in.cardRules : in.rules;
             const QString subject = card ? RuleLines::cardSalePlaceholder() : in.type;
             const QString tested = e.variables.value(card ? money : judged).toString();
-            QString text = (card ? QStringLiteral("售卡阶梯") : QStringLiteral("钟数阶梯")) +
-                           QStringLiteral("（%1 %2）：").arg(subject, tested);
+            const QString text = (card ? QStringLiteral("售卡阶梯") : QStringLiteral("钟数阶梯")) +
+                                 QStringLiteral("（%1 %2）：").arg(subject, tested);
             if (c.applied < 0 || c.applied >= lines.size()) {
-                r.tiers.append({part, -1, text + QStringLiteral("没有符合的档")});
+                r.tiers.append({parts[i], -1, text + QStringLiteral("没有符合的档")});
                 continue;
             }
-            const QString& line = lines[c.applied];
             // In the words of the rule sheet, so the page and the sheet name a tier alike.
             const QString sentence =
                 card ? RuleSentence::cardTier(in, c.applied) : RuleSentence::countTier(in, c.applied);
             r.tiers.append(
-                {part, c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(sentence)});
-            if (card) {
-                const QString term =
-                    QStringLiteral("%1 元 × %2")
-                        .arg(e.variables.value(money).toString(),
-                             valueOf(line, RuleLines::cardSalePlaceholder(), RuleLines::cardSaleVariable()));
-                if (in.modelType)
-                    apart = term;
-                else
-                    sum.append(term);
-            } else {
-                sum.append(
-                    QStringLiteral("%1 钟 × %2")
-                        .arg(e.variables.value(calculated).toString(), valueOf(line, in.type, g.typeIF())));
-            }
+                {parts[i], c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(sentence)});
         }
-
-        QStringList parts;
-        if (!sum.isEmpty())
-            parts << sum.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + e.sumDeduct.toString();
-        if (!apart.isEmpty())
-            parts << QStringLiteral("点钟提成 ") + apart + QStringLiteral(" = ") +
-                         e.deductNamedClock.toString();
-        if (!parts.isEmpty())
-            r.arithmetic = parts.join(QStringLiteral("；"));
-        else if (in.rules.isEmpty() && in.cardRules.isEmpty())
-            r.arithmetic = QStringLiteral("还没有规则，提成为 0");
-        else
-            r.arithmetic = QStringLiteral("没有符合的档，提成为 0");
+        r.arithmetic = arithmetic(in, e, parts, g);
     } catch (const platform::Error& e) {
         r.calculated = false;
         r.failure = QStringLiteral("试算出错：") + e.message();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/Currency.h"
+#include "script/ScriptEvaluator.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
 
@@ -39,6 +40,13 @@ public:
     // The figure fields that in's script can read, as the host names them: each category of each list with
     // the turn type of its side ("足疗|次数", "足疗|点钟|次数"), then "售卡|业绩"; each once, in list order.
     static QStringList fields(const ScriptInputs& in);
+
+    // The arithmetic of run e in one line, as the page words it: "25 钟 × 8 + 2000 元 × 0.05 = 300",
+    // "…；点钟提成 2000 元 × 0.05 = 100", "没有符合的档，提成为 0". parts[i] names the list that wrote
+    // e.chains[i] (Rules or CardRules; a chain beyond parts is left out); generator holds the type variables
+    // the script was written with. The one wording of it: the staff table and the payslips call it too.
+    static QString arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
+                              const ScriptGenerator& generator);
 
     // Keeps text as typed for field; it is kept while the field leaves the lists and comes back.
     void setFigure(const QString& field, const QString& text) { m_figures.insert(field, text); }

@@ -189,8 +189,10 @@ void StaffTableTest::comparesWithTheScriptInForce()
     QStringList headers;
     for (const StaffTable::Column& c : t.columns())
         headers << c.header;
+    // What a member is paid stands beside the commission; the long words come after.
     QCOMPARE(headers, QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩", "阶梯提成", "阶梯点钟提成",
-                                   "适用的档", "现行提成", "新提成", "差额", "现行适用的档"}));
+                                   "现行提成", "新提成", "差额", "适用的档", "算式", "现行适用的档",
+                                   "现行算式"}));
     QCOMPARE(t.rows().size(), 3);
     const struct {
         QString id, sum, before, after, diff;
@@ -217,6 +219,12 @@ void StaffTableTest::comparesWithTheScriptInForce()
              "钟数阶梯第2行：总钟 20 钟及以上：每钟 8 元；售卡阶梯第1行：售卡业绩 1000 元及以上：按 5% 提成");
     QCOMPARE(cell(t, t.rows()[2], "适用的档"),
              "钟数阶梯：没有符合的档；售卡阶梯第1行：售卡业绩 1000 元及以上：按 5% 提成");
+    // Each member's arithmetic as the trial page words it, old beside new; none for the total.
+    QCOMPARE(cell(t, t.rows()[0], "算式"), "25 钟 × 10 + 1200.5 元 × 0.05 = 310.025");
+    QCOMPARE(cell(t, t.rows()[0], "现行算式"), "25 钟 × 8 + 1200.5 元 × 0.05 = 260.025");
+    QCOMPARE(cell(t, t.rows()[1], "算式"), "15 钟 × 5 = 75");
+    QCOMPARE(cell(t, t.rows()[2], "现行算式"), "2000 元 × 0.05 = 100");
+    QCOMPARE(cell(t, t.total(), "算式"), "");
     QCOMPARE(t.blankCells(), 1);
     QCOMPARE(t.summary(), "3 名员工（GBK）；空白格按 0 计：共 1 格");
 }
@@ -237,6 +245,7 @@ void StaffTableTest::commissionIsBothResults()
     QCOMPARE(cell(t, first, "阶梯点钟提成"), "60.0250");
     QCOMPARE(cell(t, first, "新提成"), "310.0250");
     QCOMPARE(cell(t, first, "差额"), "50.0000");
+    QCOMPARE(cell(t, first, "算式"), "25 钟 × 10 = 250；点钟提成 1200.5 元 × 0.05 = 60.025");
     QCOMPARE(cell(t, t.total(), "阶梯提成"), "325.0000");
     QCOMPARE(cell(t, t.total(), "阶梯点钟提成"), "160.0250");
     QCOMPARE(cell(t, t.total(), "差额"), "50.0000");
@@ -264,6 +273,7 @@ void StaffTableTest::scriptNotWrittenByTheBuilder()
     QCOMPARE(cell(t, t.rows()[0], "适用的档"), QStringLiteral("第%1行的阶梯：第1档").arg(line));
     QCOMPARE(cell(t, t.rows()[1], "阶梯提成"), "15.0000");
     QCOMPARE(cell(t, t.rows()[2], "适用的档"), QStringLiteral("第%1行的阶梯：没有符合的档").arg(line));
+    QCOMPARE(cell(t, t.rows()[0], "算式"), "（不是生成器写的阶梯，没有算式）");
     QCOMPARE(cell(t, t.total(), "阶梯提成"), "65.0000");
 
     const QString error = errorOf([&] { StaffScript::fromText(ScriptGenerator::HeadText() + "x := ;"); });
@@ -275,10 +285,10 @@ void StaffTableTest::exportsCsv()
     const StaffTable t = workedTable(file(QStringLiteral("staff-utf8.csv")));
     const QByteArray csv = StaffTableFile::csv(t);
     QVERIFY(csv.startsWith("\xEF\xBB\xBF工号,姓名,足疗|次数,售卡|业绩,阶梯提成,"));
-    QVERIFY(csv.contains("\r\n0001,张三,25,1200.5,310.0250,0.0000,"));
+    QVERIFY(csv.contains("\r\n0001,张三,25,1200.5,310.0250,0.0000,260.0250,310.0250,50.0000,钟数阶梯第2行"));
     QVERIFY(csv.contains("\r\n0002,\"李四\n（夜班）\",15,0,75.0000,"));
     QVERIFY(csv.contains("\r\n0003,\"王五, \"\"小王\"\"\",5,2000,"));
-    QVERIFY(csv.endsWith("\r\n合计,,45,3200.5,485.0250,0.0000,,435.0250,485.0250,50.0000,\r\n"));
+    QVERIFY(csv.endsWith("\r\n合计,,45,3200.5,485.0250,0.0000,435.0250,485.0250,50.0000,,,,\r\n"));
     // What it writes, it reads back.
     const StaffFigures back = StaffFigures::fromBytes(csv, 936);
     QCOMPARE(back.rows.size(), 4);
@@ -300,7 +310,9 @@ void StaffTableTest::exportsWorkbook()
     QCOMPARE(rows.size(), 5);
     const auto at = [&](int r, int c) { return rows[r].toArray()[c].toArray(); };
     QCOMPARE(at(0, 0)[0].toString(), "工号");
-    QCOMPARE(at(0, 9)[0].toString(), "差额");
+    QCOMPARE(at(0, 8)[0].toString(), "差额");
+    QCOMPARE(at(0, 10)[0].toString(), "算式");
+    QCOMPARE(at(1, 10)[0].toString(), "25 钟 × 10 + 1200.5 元 × 0.05 = 310.025");
     // Identifiers stay text, figures and commissions are numbers, commissions shown with four decimals.
     QCOMPARE(at(1, 0)[0].toString(), "0001");
     QCOMPARE(at(1, 0)[1].toString(), "s");
@@ -310,7 +322,7 @@ void StaffTableTest::exportsWorkbook()
     QCOMPARE(at(1, 4)[2].toString(), "0.0000");
     QCOMPARE(at(2, 1)[0].toString(), "李四\n（夜班）");
     QCOMPARE(at(4, 0)[0].toString(), "合计");
-    QCOMPARE(at(4, 9)[0].toString(), "=SUM(J2:J4)");
+    QCOMPARE(at(4, 8)[0].toString(), "=SUM(I2:I4)");
     QCOMPARE(at(4, 2)[0].toString(), "=SUM(C2:C4)");
 }
 

@@ -81,14 +81,14 @@ void QuandelCheckTest::run_data()
                                   << QStringList{"rate.txt：警告："} << QStringList{"nothing.txt：打不开"};
     QTest::newRow("table to standard output")
         << QStringList{kWorked, "--figures", "staff-gbk.csv"} << 0
-        << QStringList{"工号,姓名,足疗|次数,售卡|业绩,阶梯提成,阶梯点钟提成,适用的档\r\n0001,张三,25,1200.5,"
+        << QStringList{"工号,姓名,足疗|次数,售卡|业绩,阶梯提成,阶梯点钟提成,适用的档,算式\r\n0001,张三,25,1200.5,"
                        "260.0250,0.0000,",
-                       "\r\n合计,,45,3200.5,435.0250,0.0000,\r\n"}
+                       ",25 钟 × 8 + 1200.5 元 × 0.05 = 260.025\r\n", "\r\n合计,,45,3200.5,435.0250,0.0000,,\r\n"}
         << QStringList{"staff-gbk.csv：3 名员工（GBK）；空白格按 0 计：共 1 格"};
     QTest::newRow("compare")
         << QStringList{kTierTen, "--figures", "staff-utf8-bom.csv", "--compare", kWorked} << 0
-        << QStringList{",阶梯提成,阶梯点钟提成,适用的档,现行提成,新提成,差额,现行适用的档\r\n",
-                       "\r\n合计,,45,3200.5,485.0250,0.0000,,435.0250,485.0250,50.0000,\r\n"}
+        << QStringList{",阶梯提成,阶梯点钟提成,现行提成,新提成,差额,适用的档,算式,现行适用的档,现行算式\r\n",
+                       "\r\n合计,,45,3200.5,485.0250,0.0000,435.0250,485.0250,50.0000,,,,\r\n"}
         << QStringList{"3 名员工（UTF-8）"};
     QTest::newRow("workbook") << QStringList{kWorked, "--figures", "staff-gbk.csv", "--out", "结果.xlsx"} << 0
                               << QStringList{} << QStringList{"3 名员工"};
