@@ -143,7 +143,7 @@ void StaffTableView::importFigures()
     reportingErrors([this] {
         const QString path = platform::dialogs().openFileName(
             QStringLiteral("导入员工数字"), m_figuresPath.isEmpty() ? QDir::homePath() : m_figuresPath,
-            QStringLiteral("CSV 文件 (*.csv *.txt);;所有文件 (*)"));
+            QStringLiteral("员工数字 (*.csv *.xlsx *.txt);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv *.txt);;所有文件 (*)"));
         if (path.isEmpty())
             return;
         m_pause->stop();

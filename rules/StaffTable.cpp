@@ -357,9 +357,8 @@ StaffTable StaffTable::build(const StaffFigures& figures, const StaffScript& scr
             const auto value = parseFigure(cell);
             if (!value)
                 throw platform::Error(
-                    QStringLiteral("第%1行%2列（%3）：“%4”不是数；请填数字，如 15 或 1,200.50。")
-                        .arg(rowNumber)
-                        .arg(StaffFigures::columnLetter(c), figures.headers[c], cell.left(40)));
+                    QStringLiteral("%1（%2）：“%3”不是数；请填数字，如 15 或 1,200.50。")
+                        .arg(figures.cellName(rowNumber, c), figures.headers[c], cell.left(40)));
             if (cell.trimmed().isEmpty())
                 ++t.m_blankCells;
             row.numbers[i] = *value;

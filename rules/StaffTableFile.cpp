@@ -59,7 +59,8 @@ const Xlsx& xlsx()
 {
     // Never unloaded: cheap to keep, and a second workbook needs it again. Built static on Windows.
     static platform::LateLibrary library(QStringLiteral("xlsxwriter"), QUANDEL_XLSXWRITER_SOVERSION,
-                                         QStringLiteral("导出 Excel 工作簿"));
+                                         QStringLiteral("导出 Excel 工作簿"),
+                                         QStringLiteral("libxlsxwriter%1").arg(QUANDEL_XLSXWRITER_SOVERSION));
     // A throwing initialiser leaves the value unset, so the next call tries again.
     static const Xlsx api{
         QUANDEL_LATE_FUNCTION(library, lxw_strerror),

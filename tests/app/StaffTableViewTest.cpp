@@ -195,7 +195,7 @@ void StaffTableViewTest::importFollowCompareSortExport()
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[1].toArray()[0].toArray()[0].toString(), "0001"); // file order, not the view's
     QCOMPARE(rows[4].toArray()[0].toArray()[0].toString(), "合计");
-    QCOMPARE(rows[1].toArray()[9].toArray()[0].toDouble(), 50.0);
+    QCOMPARE(rows[1].toArray()[8].toArray()[0].toDouble(), 50.0);
 }
 
 void StaffTableViewTest::refusedFilesKeepTheTable()

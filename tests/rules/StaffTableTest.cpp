@@ -21,6 +21,9 @@ private slots:
     void initTestCase();
     void readsExcelFiles_data();
     void readsExcelFiles();
+    void readsWorkbooks();
+    void readsItsOwnWorkbookBack();
+    void keepsCellsWhole();
     void refusesBadFiles_data();
     void refusesBadFiles();
     void figures_data();
@@ -112,6 +115,57 @@ void StaffTableTest::readsExcelFiles()
     QCOMPARE(f.rows[2], QStringList({"0003", "王五, \"小王\"", "5", "2,000"}));
 }
 
+// A workbook made by openpyxl as the CSV files above: the same members, shared strings (张三 in two runs of
+// rich text with a phonetic guide, which is no part of the text), text-formatted "0007", a formula by its
+// cached value, a blank row counted, a row of one blank skipped; the second sheet by name.
+void StaffTableTest::readsWorkbooks()
+{
+    const StaffFigures f = StaffFigures::fromFile(file("staff.xlsx"), 936);
+    QCOMPARE(f.sheet, "员工");
+    QCOMPARE(f.headers, QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩"}));
+    QCOMPARE(f.rowNumbers, QList<int>({2, 3, 5}));
+    QCOMPARE(f.rows[0], QStringList({"0001", "张三", "25", "1200.5"}));
+    QCOMPARE(f.rows[1], QStringList({"0002", "李四\n（夜班）", "15", ""}));
+    QCOMPARE(f.rows[2], QStringList({"0007", "王五", "5", "2000"}));
+    QCOMPARE(f.cellName(5, 2), "员工!C5");
+    const StaffFigures second = StaffFigures::fromFile(file("staff.xlsx"), 936, "二月");
+    QCOMPARE(second.headers, QStringList({"工号", "足疗|次数", "售卡|业绩"}));
+    QCOMPARE(second.rows, QList<QStringList>({{"0009", "30", "1000"}}));
+    // Excel quotes a sheet's name of more than one word.
+    StaffFigures named;
+    named.sheet = "March 2027";
+    QCOMPARE(named.cellName(12, 27), "'March 2027'!AB12");
+}
+
+// The workbook the table exports (inline strings, SUM formulas with their values) reads back as figures.
+void StaffTableTest::readsItsOwnWorkbookBack()
+{
+    const StaffTable t = workedTable(file(QStringLiteral("staff-utf8.csv")));
+    const QString path = file(QStringLiteral("back.xlsx"));
+    StaffTableFile::write(t, path);
+    const StaffFigures back = StaffFigures::fromFile(path, 936);
+    QCOMPARE(back.headers.size(), t.columns().size());
+    QCOMPARE(back.rows.size(), 4);
+    QCOMPARE(back.rows[0].mid(0, 5), QStringList({"0001", "张三", "25", "1200.5", "310.025"}));
+    QCOMPARE(back.rows[1][1], "李四\n（夜班）");
+    QCOMPARE(back.rows[3][0], "合计");
+    QCOMPARE(back.rows[3][2], "45");
+}
+
+// A mark at the start of a cell is part of its text (the file's own mark is not), and comes back so.
+void StaffTableTest::keepsCellsWhole()
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray csv = mark + mark + "工号,足疗|次数,售卡|业绩\r\n" + mark + "0001,25,0\r\n";
+    const StaffFigures f = StaffFigures::fromBytes(csv, 936);
+    QCOMPARE(f.headers[0], QString(QChar(0xFEFF)) + "工号");
+    QCOMPARE(f.rows[0][0], QString(QChar(0xFEFF)) + "0001");
+    const StaffTable t = StaffTable::build(f, StaffScript::fromInputs(testsupport::workedExample(), 936));
+    const StaffFigures back = StaffFigures::fromBytes(StaffTableFile::csv(t), 936);
+    QCOMPARE(back.headers[0], f.headers[0]);
+    QCOMPARE(back.rows[0][0], f.rows[0][0]);
+}
+
 void StaffTableTest::refusesBadFiles_data()
 {
     QTest::addColumn<QString>("name");
@@ -132,6 +186,13 @@ void StaffTableTest::refusesBadFiles_data()
                             << "不是CSV文件";
     QTest::newRow("no file") << "nothing-here.csv"
                              << "打不开员工数字文件";
+    QTest::newRow("workbook's bad cell, as Excel names it")
+        << "staff-badcell.xlsx"
+        << "Sheet1!C5（足疗|次数）：“十五”不是数；请填数字，如 15 或 1,200.50。";
+    QTest::newRow("old .xls") << "staff-old.xls"
+                              << "这是旧的 Excel 97-2003 工作簿（.xls），读不了";
+    QTest::newRow("workbook with a password") << "staff-password.xlsx"
+                                              << "这个 Excel 工作簿设了密码，读不了";
 }
 
 void StaffTableTest::refusesBadFiles()
