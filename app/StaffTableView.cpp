@@ -1,16 +1,21 @@
 #include "app/StaffTableView.h"
 
+#include "app/PayslipPrinter.h"
+#include "app/PrintModule.h"
 #include "app/StaffTableModel.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "rules/StaffTableFile.h"
 
+#include <memory>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -43,6 +48,9 @@ StaffTableView::StaffTableView(int codePage, QString scriptPath, QWidget* parent
     btnCompare->setToolTip(QStringLiteral("把现行的“阶梯.txt”算出的提成放在旁边：现行提成、新提成和差额"));
     btnExport = new QPushButton(QStringLiteral("导出结果…"), this);
     btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnSlips = new QPushButton(QStringLiteral("明细单…"), this);
+    btnSlips->setObjectName(QStringLiteral("btnSlips"));
+    btnSlips->setToolTip(QStringLiteral("每名员工一张提成明细单：打印，存为一个PDF，或每人一个PDF"));
     lblStatus = new QLabel(
         QStringLiteral("导入员工数字（CSV：第1行是列名，如 工号、姓名、足疗|次数、售卡|业绩）"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -70,6 +78,7 @@ StaffTableView::StaffTableView(int codePage, QString scriptPath, QWidget* parent
     buttons->addWidget(btnImport);
     buttons->addWidget(btnCompare);
     buttons->addWidget(btnExport);
+    buttons->addWidget(btnSlips);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -84,6 +93,7 @@ StaffTableView::StaffTableView(int codePage, QString scriptPath, QWidget* parent
     connect(btnImport, &QPushButton::clicked, this, &StaffTableView::importFigures);
     connect(btnCompare, &QPushButton::clicked, this, &StaffTableView::setComparing);
     connect(btnExport, &QPushButton::clicked, this, &StaffTableView::exportTable);
+    connect(btnSlips, &QPushButton::clicked, this, &StaffTableView::makeSlips);
     updateButtons();
 }
 
@@ -188,14 +198,93 @@ void StaffTableView::setComparing(bool on)
     });
 }
 
+QList<int> StaffTableView::shownOrder() const
+{
+    QList<int> order;
+    order.reserve(m_model->rowCount());
+    for (int r = 0; r < m_sorter->rowCount(); ++r) {
+        const int source = m_sorter->mapToSource(m_sorter->index(r, 0)).row();
+        if (!m_model->isTotal(source))
+            order << source;
+    }
+    return order;
+}
+
+bool StaffTableView::readyToExport()
+{
+    if (m_current || recalculate())
+        return true;
+    platform::dialogs().messageBox(lblStatus->text(), platform::promptCaption(), platform::MB_ICONERROR);
+    return false;
+}
+
+void StaffTableView::makeSlips()
+{
+    reportingErrors([this] {
+        if (!readyToExport())
+            return;
+        if (m_model->table().rows().isEmpty()) {
+            platform::dialogs().messageBox(QStringLiteral("表里没有员工，没有明细单可出。"),
+                                           platform::promptCaption(), platform::MB_ICONINFORMATION);
+            return;
+        }
+        const int how = platform::dialogs().ask(
+            QStringLiteral("每名员工一张提成明细单（%1 张）：").arg(m_model->table().rows().size()),
+            QStringLiteral("提成明细单"),
+            {QStringLiteral("打印…"), QStringLiteral("存为一个PDF…"), QStringLiteral("每人一个PDF…"),
+             QStringLiteral("取消")},
+            0, platform::MB_ICONQUESTION);
+        if (how < 0 || how > 2)
+            return;
+        const QDate today = QDate::currentDate();
+        QString title = QStringLiteral("%1年%2月 提成明细").arg(today.year()).arg(today.month());
+        if (!platform::dialogs().inputQuery(QStringLiteral("提成明细单"), QStringLiteral("明细单的标题："), title))
+            return;
+        const QList<Payslip> slips = Payslip::of(m_model->table(), title.trimmed(), shownOrder());
+        const QFileInfo figures(m_figuresPath);
+        try {
+            if (how == 0) {
+                const std::unique_ptr<QPagedPaintDevice> printer = PrintModule::choosePrinter(
+                    this, QStringLiteral("打印提成明细单"), title, PayslipPrinter::pageLayout());
+                if (!printer)
+                    return;
+                PayslipPrinter::render(slips, *printer);
+                if (PrintModule::failed(*printer))
+                    throw platform::Error(QStringLiteral("打印提成明细单失败：打印机报告了错误。"));
+            } else if (how == 1) {
+                QString path = platform::dialogs().saveFileName(
+                    QStringLiteral("提成明细单存为PDF"),
+                    figures.dir().filePath(figures.completeBaseName() + QStringLiteral("-明细单.pdf")),
+                    QStringLiteral("PDF 文件 (*.pdf)"));
+                if (path.isEmpty())
+                    return;
+                if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+                    path += QStringLiteral(".pdf");
+                PayslipPrinter::exportPdf(slips, path);
+                platform::dialogs().messageBox(QStringLiteral("已存为 ") + QDir::toNativeSeparators(path),
+                                               platform::promptCaption(), platform::MB_ICONINFORMATION);
+            } else {
+                const QString folder = platform::dialogs().folderName(
+                    QStringLiteral("每人一个PDF：选一个文件夹"), figures.dir().path());
+                if (folder.isEmpty())
+                    return;
+                const QStringList written = PayslipPrinter::exportFolder(slips, folder);
+                platform::dialogs().messageBox(QStringLiteral("已写出 %1 个PDF（每人一个）到 %2")
+                                                   .arg(written.size())
+                                                   .arg(QDir::toNativeSeparators(folder)),
+                                               platform::promptCaption(), platform::MB_ICONINFORMATION);
+            }
+        } catch (const platform::Error& e) {
+            platform::dialogs().messageBox(e.message(), platform::promptCaption(), platform::MB_ICONERROR);
+        }
+    });
+}
+
 void StaffTableView::exportTable()
 {
     reportingErrors([this] {
-        if (!m_current && !recalculate()) {
-            platform::dialogs().messageBox(lblStatus->text(), platform::promptCaption(),
-                                           platform::MB_ICONERROR);
+        if (!readyToExport())
             return;
-        }
         const QFileInfo figures(m_figuresPath);
         const QString start =
             figures.dir().filePath(figures.completeBaseName() + QStringLiteral("-提成.xlsx"));
@@ -207,7 +296,7 @@ void StaffTableView::exportTable()
             !path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
             path += QStringLiteral(".xlsx");
         try {
-            StaffTableFile::write(m_model->table(), path);
+            StaffTableFile::write(m_model->table(), path, shownOrder());
         } catch (const platform::Error& e) {
             platform::dialogs().messageBoxWithDetail(e.message(), QDir::toNativeSeparators(path),
                                                      platform::promptCaption(), platform::MB_ICONERROR);
@@ -241,4 +330,5 @@ void StaffTableView::showStatus(const QString& text, bool error)
 void StaffTableView::updateButtons()
 {
     btnExport->setEnabled(m_figures.has_value() && m_model->rowCount() > 0);
+    btnSlips->setEnabled(btnExport->isEnabled());
 }

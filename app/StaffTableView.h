@@ -31,6 +31,7 @@ public:
     QPushButton* btnImport;  // 导入员工数字…
     QPushButton* btnCompare; // 对比现行阶梯 (checkable)
     QPushButton* btnExport;  // 导出结果…
+    QPushButton* btnSlips;   // 明细单…
     QLabel* lblStatus;       // the summary, an error, or that the figures are out of date
     QTableView* tblStaff;
 
@@ -51,8 +52,13 @@ public:
     // reported with its line, and the button goes off. Never throws.
     void setComparing(bool on);
     // 导出结果…: asks where, then writes the table as .xlsx or .csv (by the name's ending; none gives
-    // .xlsx). Never throws.
+    // .xlsx), the members in the order shown. Never throws.
     void exportTable();
+    // 明细单…: asks for the payslips' title and whether to print them, save them as one PDF or as one PDF
+    // per member into a folder, then does so, the members in the order shown. Never throws.
+    void makeSlips();
+    // The members' row indexes in the table, in the order shown (the total left out).
+    QList<int> shownOrder() const;
 
 protected:
     // Catches up with the rules changed while the view was hidden.
@@ -65,6 +71,8 @@ private:
     void showTable(StaffTable table);
     void showStatus(const QString& text, bool error);
     void updateButtons();
+    // Catches up with the rules for an export; false, reported, when they refuse.
+    bool readyToExport();
 
     int m_codePage;
     QString m_scriptPath;

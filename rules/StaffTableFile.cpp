@@ -99,6 +99,17 @@ QByteArray letter(int column)
     return name;
 }
 
+// The members in the order given, or the table's.
+template <typename Each> void forEachRow(const StaffTable& table, const QList<int>& order, Each each)
+{
+    if (order.isEmpty())
+        for (const StaffTable::Row& row : table.rows())
+            each(row);
+    else
+        for (int i : order)
+            each(table.rows().at(i));
+}
+
 double valueOf(Currency c)
 {
     return double(c.raw()) / double(Currency::kScale);
@@ -106,7 +117,7 @@ double valueOf(Currency c)
 
 } // namespace
 
-QByteArray csv(const StaffTable& table, bool mark)
+QByteArray csv(const StaffTable& table, bool mark, const QList<int>& order)
 {
     QByteArray out;
     if (mark)
@@ -119,13 +130,12 @@ QByteArray csv(const StaffTable& table, bool mark)
         appendCell(out, c.header);
     }
     out += "\r\n";
-    for (const StaffTable::Row& row : table.rows())
-        appendRow(out, table, row);
+    forEachRow(table, order, [&](const StaffTable::Row& row) { appendRow(out, table, row); });
     appendRow(out, table, table.total());
     return out;
 }
 
-QByteArray xlsx(const StaffTable& table)
+QByteArray xlsx(const StaffTable& table, const QList<int>& order)
 {
     // The library writes only to a named file: it goes to a private folder and is read back.
     QTemporaryDir dir;
@@ -189,8 +199,7 @@ QByteArray xlsx(const StaffTable& table)
         }
     };
     lxw_row_t r = 1;
-    for (const StaffTable::Row& row : table.rows())
-        writeRow(r++, row, false);
+    forEachRow(table, order, [&](const StaffTable::Row& row) { writeRow(r++, row, false); });
     writeRow(r, table.total(), true);
 
     owner.release();
@@ -201,10 +210,10 @@ QByteArray xlsx(const StaffTable& table)
     return file.readAll();
 }
 
-void write(const StaffTable& table, const QString& path)
+void write(const StaffTable& table, const QString& path, const QList<int>& order)
 {
     const QByteArray bytes =
-        path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? xlsx(table) : csv(table);
+        path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? xlsx(table, order) : csv(table, true, order);
     QString reason;
     if (!platform::replaceFile(path, bytes, &reason))
         throw platform::Error(QStringLiteral("没有写入 %1：%2").arg(QDir::toNativeSeparators(path), reason));

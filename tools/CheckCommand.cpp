@@ -2,6 +2,8 @@
 
 #include "platform/Error.h"
 #include "platform/LateLibrary.h"
+#include "app/PayslipPrinter.h"
+#include "rules/Payslip.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptInputsReader.h"
@@ -75,7 +77,7 @@ int checkFile(const QString& path, int codePage, Outcome& o)
 }
 
 struct TableArgs {
-    QString script, figures, compare, out, sheet;
+    QString script, figures, compare, out, sheet, slips, slipsFolder, title;
 };
 
 int table(const TableArgs& a, int codePage, Outcome& o)
@@ -108,11 +110,24 @@ int table(const TableArgs& a, int codePage, Outcome& o)
         try {
             figures = StaffFigures::fromFile(a.figures, codePage, a.sheet);
             const StaffTable t = StaffTable::build(figures, script, a.compare.isEmpty() ? nullptr : &old);
-            if (a.out.isEmpty())
-                o.out += StaffTableFile::csv(t, false);
-            else
+            const bool slips = !a.slips.isEmpty() || !a.slipsFolder.isEmpty();
+            if (!a.out.isEmpty())
                 StaffTableFile::write(t, a.out);
+            else if (!slips)
+                o.out += StaffTableFile::csv(t, false);
             o.err += line(prefix + t.summary());
+            if (slips) {
+                const QList<Payslip> list =
+                    Payslip::of(t, a.title.isEmpty() ? QStringLiteral("提成明细") : a.title);
+                if (!a.slips.isEmpty()) {
+                    PayslipPrinter::exportPdf(list, a.slips);
+                    o.err += line(QStringLiteral("%1：%2 张提成明细单").arg(shown(a.slips)).arg(list.size()));
+                }
+                if (!a.slipsFolder.isEmpty()) {
+                    const QStringList files = PayslipPrinter::exportFolder(list, a.slipsFolder);
+                    o.err += line(QStringLiteral("%1：%2 个 PDF，每人一个").arg(shown(a.slipsFolder)).arg(files.size()));
+                }
+            }
         } catch (const platform::LibraryMissing&) {
             throw;
         } catch (const platform::Error& e) {
@@ -134,7 +149,8 @@ QString usage()
         "用法：quandel-check 阶梯文件…\n"
         "      quandel-check 阶梯文件 --figures 员工数字.csv|员工数字.xlsx [--sheet 工作表] [--compare "
         "现行阶梯文件]\n"
-        "                    [--out 结果.csv|结果.xlsx]\n"
+        "                    [--out 结果.csv|结果.xlsx] [--slips 明细单.pdf] [--slips-folder 文件夹] [--title "
+        "标题]\n"
         "\n"
         "检查阶梯文件，每个问题一行，以文件名开头，措辞与生成器窗口相同。\n"
         "退出状态：0 没有问题，1 只有警告，2 有错误，3 文件不存在或读不了。\n"
@@ -149,10 +165,15 @@ QString usage()
         "           提成保留四位小数。退出状态：0 表已写出，2 表被拒绝（非数字、多出的格、缺少的列），3 "
         "文件读不了\n"
         "           或缺少要用的库（会说出要装的软件包）。\n"
+        "--slips    把每名员工的提成明细单写成一个 A4 PDF（一页几张，中间有裁剪线）。\n"
+        "--slips-folder  每名员工一个 PDF，写进这个文件夹，文件名取自工号、姓名等列。\n"
+        "--title    明细单的标题，如“2027年1月 提成明细”（不给时为“提成明细”）。\n"
+        "           给了 --slips 或 --slips-folder 而没有 --out 时，标准输出不写表。\n"
         "\n"
         "Usage: quandel-check SCRIPT…\n"
         "       quandel-check SCRIPT --figures STAFF.csv|STAFF.xlsx [--sheet NAME] [--compare OLD_SCRIPT]\n"
-        "                     [--out RESULT.csv|RESULT.xlsx]\n"
+        "                     [--out RESULT.csv|RESULT.xlsx] [--slips SLIPS.pdf] [--slips-folder DIR] [--title "
+        "TITLE]\n"
         "\n"
         "Checks commission scripts and prints each problem on one line, prefixed by the file, worded as the\n"
         "builder's window words it. Exit status: 0 none, 1 warnings only, 2 errors, 3 unreadable or missing "
@@ -171,6 +192,10 @@ QString usage()
         "           standard output. Commissions keep four decimals. Exit status: 0 table written, 2 table\n"
         "           refused (bad cell, extra cell, missing field), 3 unreadable or missing file, or a library\n"
         "           that is needed missing (the package to install is named).\n"
+        "--slips    writes every member's payslip (提成明细单) to one A4 PDF, several to a page with cut lines.\n"
+        "--slips-folder  writes one PDF per member into DIR, named from the identifying columns (工号, 姓名).\n"
+        "--title    the payslips' title (default 提成明细). With --slips or --slips-folder and no --out,\n"
+        "           nothing goes to standard output. No display is needed.\n"
         "Output is UTF-8; errors go to standard error.\n");
 }
 
@@ -190,6 +215,9 @@ Outcome run(const QStringList& args, int codePage)
                               : a == u"--compare" ? &t.compare
                               : a == u"--out"     ? &t.out
                               : a == u"--sheet"   ? &t.sheet
+                              : a == u"--slips"   ? &t.slips
+                              : a == u"--slips-folder" ? &t.slipsFolder
+                              : a == u"--title"   ? &t.title
                                                   : nullptr;
             if (option) {
                 if (i + 1 >= args.size() || !option->isEmpty()) {
@@ -208,7 +236,9 @@ Outcome run(const QStringList& args, int codePage)
             }
         }
         if (files.isEmpty() ||
-            ((!t.compare.isEmpty() || !t.out.isEmpty() || !t.sheet.isEmpty()) && t.figures.isEmpty()) ||
+            ((!t.compare.isEmpty() || !t.out.isEmpty() || !t.sheet.isEmpty() || !t.slips.isEmpty() ||
+              !t.slipsFolder.isEmpty() || !t.title.isEmpty()) &&
+             t.figures.isEmpty()) ||
             (!t.figures.isEmpty() && files.size() != 1)) {
             o.err += usage().toUtf8();
             o.status = Errors;

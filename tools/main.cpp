@@ -4,11 +4,21 @@
 #include "platform/Error.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Payslips are painted, which needs Qt Gui: on the offscreen platform, so no display is needed.
+    bool slips = false;
+    for (int i = 1; i < argc; ++i)
+        slips = slips || std::strcmp(argv[i], "--slips") == 0 || std::strcmp(argv[i], "--slips-folder") == 0;
+    if (slips)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        slips ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     int codePage = 0;

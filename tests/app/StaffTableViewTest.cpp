@@ -193,9 +193,12 @@ void StaffTableViewTest::importFollowCompareSortExport()
     const QJsonArray rows =
         QJsonDocument::fromJson(python.readAllStandardOutput()).object()["rows"].toArray();
     QCOMPARE(rows.size(), 5);
-    QCOMPARE(rows[1].toArray()[0].toArray()[0].toString(), "0001"); // file order, not the view's
+    // In the order shown (by 差额, 0001 last), the total last.
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(rows[r + 1].toArray()[0].toArray()[0].toString(), shown(r, "工号"));
+    QCOMPARE(rows[3].toArray()[0].toArray()[0].toString(), "0001");
     QCOMPARE(rows[4].toArray()[0].toArray()[0].toString(), "合计");
-    QCOMPARE(rows[1].toArray()[8].toArray()[0].toDouble(), 50.0);
+    QCOMPARE(rows[3].toArray()[8].toArray()[0].toDouble(), 50.0);
 }
 
 void StaffTableViewTest::refusedFilesKeepTheTable()

@@ -165,6 +165,16 @@ void QuandelCheckTest::run_data()
         << QStringList{"工号,阶梯提成（文件里的）,适用的档（文件里的）,足疗|次数,售卡|业绩,阶梯提成,阶梯点钟提成,适用的档,算式\r\n0001,1,x,25,0,200.0000,"}
         << QStringList{"again.csv：1 名员工（UTF-8）；文件里的列“阶梯提成”、“适用的档”与结果列同名，改称“列名（文件里的）”"}
         << QString();
+    QTest::newRow("payslips to one PDF, no display")
+        << QStringList{kTierTen, "--figures", "staff.xlsx", "--compare", kWorked, "--title", "2027年1月 提成明细",
+                       "--slips", "明细单.pdf"}
+        << 0 << QStringList{} << QStringList{"3 名员工", "明细单.pdf：3 张提成明细单"} << QString();
+    QTest::newRow("payslips, one PDF per member")
+        << QStringList{kWorked, "--figures", "staff-gbk.csv", "--slips-folder", "每人"} << 0 << QStringList{}
+        << QStringList{"每人：3 个 PDF，每人一个"} << QString();
+    QTest::newRow("payslips refused with the table")
+        << QStringList{kWorked, "--figures", "staff-badcell.csv", "--slips", "refused.pdf"} << 2 << QStringList{}
+        << QStringList{"第3行C列（足疗|次数）：“十五”不是数"} << QString();
     QTest::newRow("workbook writer missing")
         << QStringList{kWorked, "--figures", "staff-gbk.csv", "--out", "unwritten.xlsx"} << 3 << QStringList{}
         << QStringList{"无法加载 libxlsxwriter.so.4（用于导出 Excel 工作簿）", "请安装软件包 libxlsxwriter4"}
@@ -209,6 +219,21 @@ void QuandelCheckTest::run()
         QVERIFY(QFile::exists(args.last()));
     if (status != 0 && args.contains(QStringLiteral("--out")))
         QVERIFY(!QFile::exists(args.last()));
+    // The slips read back: each member's arithmetic on the one PDF, one file per member in the folder.
+    if (args.contains(QStringLiteral("--slips")) && status == 0) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), args.last(), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString slips = QString::fromUtf8(text.readAllStandardOutput());
+        QCOMPARE(slips.count(QStringLiteral("2027年1月 提成明细")), 3);
+        QVERIFY2(slips.contains(QStringLiteral("25 钟 × 10 + 1200.5 元 × 0.05 = 310.025")), qPrintable(slips));
+        QVERIFY(slips.contains(QStringLiteral("0007")));
+    }
+    if (args.contains(QStringLiteral("--slips-folder")))
+        QCOMPARE(QDir(args.last()).entryList(QDir::Files, QDir::Name),
+                 QStringList({"0001_张三.pdf", "0002_李四 （夜班）.pdf", "0003_王五, _小王_.pdf"}));
+    if (args.contains(QStringLiteral("refused.pdf")))
+        QVERIFY(!QFile::exists(QStringLiteral("refused.pdf")));
     if (args.contains(QStringLiteral("refused.csv")))
         QVERIFY(!QFile::exists(QStringLiteral("refused.csv")));
 }
