@@ -33,7 +33,7 @@ QString cellText(const void* data, size_t size)
     QString text = QString::fromUtf8(bytes);
     if (bytes.startsWith(QByteArrayView(platform::CodePage::utf8Mark)) && !text.startsWith(QChar(0xFEFF)))
         text.prepend(QChar(0xFEFF));
-    return text;
+    return StaffFigures::unguardedText(text);
 }
 
 void onField(void* data, size_t size, void* context)
@@ -93,6 +93,29 @@ QByteArray asUtf8(const QByteArray& bytes, int codePage, QString& encoding)
 }
 
 } // namespace
+
+namespace {
+
+// Whether text, past any apostrophes, begins as a spreadsheet formula would.
+bool formulaLike(QStringView text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text[at] == u'\'')
+        ++at;
+    return at < text.size() && QStringView(u"=+-@\t\r").contains(text[at]);
+}
+
+} // namespace
+
+QString StaffFigures::guardedText(const QString& text)
+{
+    return formulaLike(text) ? u'\'' + text : text;
+}
+
+QString StaffFigures::unguardedText(const QString& cell)
+{
+    return cell.startsWith(u'\'') && formulaLike(QStringView(cell).sliced(1)) ? cell.mid(1) : cell;
+}
 
 QString StaffFigures::cellName(int row, int column) const
 {

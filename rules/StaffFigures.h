@@ -35,6 +35,13 @@ struct StaffFigures {
     // header without a name or named twice, a cell beyond the header; empty when none.
     QString appendRow(QStringList cells, int row);
 
+    // text as a CSV cell holds it so that a spreadsheet shows it as text, not as a formula: an apostrophe in
+    // front when it begins with "=", "+", "-", "@", a tab or a carriage return, or with apostrophes before
+    // one of those (so that such a text comes back whole too).
+    static QString guardedText(const QString& text);
+    // The text of a CSV cell that guardedText wrote: the one apostrophe taken off again.
+    static QString unguardedText(const QString& cell);
+
     // The name of column index (0-based) as Excel heads it: "A", …, "Z", "AA", ….
     static QString columnLetter(int index);
 };

@@ -24,6 +24,9 @@ private slots:
     void readsWorkbooks();
     void readsItsOwnWorkbookBack();
     void keepsCellsWhole();
+    void csvShowsFormulasAsText_data();
+    void csvShowsFormulasAsText();
+    void workbookRefusesWhatXmlCantHold();
     void refusesBadFiles_data();
     void refusesBadFiles();
     void figures_data();
@@ -164,6 +167,58 @@ void StaffTableTest::keepsCellsWhole()
     const StaffFigures back = StaffFigures::fromBytes(StaffTableFile::csv(t), 936);
     QCOMPARE(back.headers[0], f.headers[0]);
     QCOMPARE(back.rows[0][0], f.rows[0][0]);
+}
+
+void StaffTableTest::csvShowsFormulasAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written"); // the cell in the CSV
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus") << "+86 138" << "'+86 138";
+    QTest::newRow("minus") << "-张三" << "'-张三";
+    QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+    QTest::newRow("tab") << "\tx" << "'\tx";
+    QTest::newRow("carriage return") << "\rx" << "\"'\rx\"";
+    QTest::newRow("already guarded: comes back whole") << "'=1" << "''=1";
+    QTest::newRow("an apostrophe alone stays") << "'0001" << "'0001";
+    QTest::newRow("plain") << "张三" << "张三";
+}
+
+// A text cell that a spreadsheet would take for a formula gets an apostrophe in the CSV, and reads back
+// as the same text; numbers, negative ones too, stay numbers.
+void StaffTableTest::csvShowsFormulasAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    StaffFigures f;
+    f.encoding = "UTF-8";
+    f.headers = QStringList({"姓名", "足疗|次数", "售卡|业绩"});
+    f.rows = {{text, "-3", "0"}};
+    f.rowNumbers = {2};
+    const StaffTable t = StaffTable::build(f, StaffScript::fromInputs(testsupport::workedExample(), 936));
+    const QByteArray csv = StaffTableFile::csv(t);
+    QVERIFY2(csv.contains("\r\n" + written.toUtf8() + ",-3,0,"), csv.constData());
+    const StaffFigures back = StaffFigures::fromBytes(csv, 936);
+    QCOMPARE(back.rows[0][0], text);
+    QCOMPARE(back.rows[0][1], "-3");
+}
+
+// U+FFFE and U+FFFF are no XML characters: a sheet holding one is refused whole by spreadsheet programs,
+// so the workbook isn't written; the message names the cell. CSV holds them.
+void StaffTableTest::workbookRefusesWhatXmlCantHold()
+{
+    StaffFigures f;
+    f.encoding = "UTF-8";
+    f.headers = QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩"});
+    f.rows = {{"0001", "张三", "1", "0"}, {"0002", QString("李") + QChar(0xFFFF), "1", "0"}};
+    f.rowNumbers = {2, 4};
+    const StaffTable t = StaffTable::build(f, StaffScript::fromInputs(testsupport::workedExample(), 936));
+    const QString path = file(QStringLiteral("unwritable.xlsx"));
+    const QString error = errorOf([&] { StaffTableFile::write(t, path); });
+    QVERIFY2(error.contains(QStringLiteral("B3 格（姓名，员工数字第4行）的文字“李")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("U+FFFF")), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(StaffFigures::fromBytes(StaffTableFile::csv(t), 936).rows[1][1], f.rows[1][1]);
 }
 
 void StaffTableTest::refusesBadFiles_data()
