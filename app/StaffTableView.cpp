@@ -1,5 +1,6 @@
 #include "app/StaffTableView.h"
 
+#include "app/FrozenTableView.h"
 #include "app/PayslipPrinter.h"
 #include "app/PrintModule.h"
 #include "app/StaffTableModel.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPagedPaintDevice>
+#include <QStyle>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -62,7 +64,7 @@ StaffTableView::StaffTableView(int codePage, QString scriptPath, QWidget* parent
     m_sorter->setSourceModel(m_model);
     m_sorter->setSortRole(Qt::UserRole);
     m_sorter->setSortLocaleAware(true);
-    tblStaff = new QTableView(this);
+    tblStaff = new FrozenTableView(this);
     tblStaff->setObjectName(QStringLiteral("tblStaff"));
     tblStaff->setModel(m_sorter);
     tblStaff->setSortingEnabled(true);
@@ -141,11 +143,60 @@ void StaffTableView::showTable(StaffTable table)
     const QString summary = table.summary();
     const bool sameColumns = table.columns().size() == m_model->table().columns().size();
     m_model->setTable(std::move(table));
-    if (!sameColumns)
-        tblStaff->resizeColumnsToContents();
+    layColumns(!sameColumns);
     m_current = true;
     showStatus(QDir::toNativeSeparators(m_figuresPath) + QStringLiteral("：") + summary, false);
     updateButtons();
+}
+
+void StaffTableView::layColumns(bool newColumns)
+{
+    const StaffTable& t = m_model->table();
+    const QList<StaffTable::Column>& columns = t.columns();
+    QHeaderView* header = tblStaff->horizontalHeader();
+    // Long words (the tiers, the arithmetic) get a third of a wide window at most; hover shows them whole.
+    constexpr int kLongest = 340, kIdentifying = 160;
+    if (newColumns) {
+        tblStaff->resizeColumnsToContents();
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].kind == StaffTable::Kind::Text)
+                tblStaff->setColumnWidth(c, std::min(tblStaff->columnWidth(c),
+                                                     columns[c].identifying ? kIdentifying : kLongest));
+    }
+    // A number cut short ("-2000…") is a wrong number: its column grows to the widest, the total's too.
+    QFont bold = tblStaff->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int padding = 2 * tblStaff->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 12;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].kind == StaffTable::Kind::Text)
+            continue;
+        // The figures change only with the file; a commission's text is longest at its extremes.
+        QString widest = t.cellText(t.total(), columns[c]);
+        const auto wider = [&](const QString& text) {
+            if (text.size() > widest.size())
+                widest = text;
+        };
+        if (columns[c].kind == StaffTable::Kind::Money) {
+            std::int64_t least = 0, most = 0;
+            for (const StaffTable::Row& row : t.rows()) {
+                least = std::min(least, StaffTable::number(row, columns[c]).raw());
+                most = std::max(most, StaffTable::number(row, columns[c]).raw());
+            }
+            wider(StaffTable::moneyText(Currency::fromRaw(least)));
+            wider(StaffTable::moneyText(Currency::fromRaw(most)));
+        } else if (newColumns) {
+            for (const StaffTable::Row& row : t.rows())
+                wider(t.cellText(row, columns[c]));
+        }
+        const int needed = std::max(metrics.horizontalAdvance(widest) + padding, header->sectionSizeHint(c));
+        if (tblStaff->columnWidth(c) < needed)
+            tblStaff->setColumnWidth(c, needed);
+    }
+    int identifying = 0;
+    while (identifying < columns.size() && columns[identifying].identifying)
+        ++identifying;
+    tblStaff->setFrozenColumns(identifying);
 }
 
 void StaffTableView::importFigures()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrozenTableView.h"
 #include "rules/ScriptGenerator.h"
 #include "rules/StaffFigures.h"
 #include "rules/StaffTable.h"
@@ -9,7 +10,6 @@
 
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTimer;
 class StaffTableModel;
 class StaffTableSorter;
@@ -33,7 +33,7 @@ public:
     QPushButton* btnExport;  // 导出结果…
     QPushButton* btnSlips;   // 明细单…
     QLabel* lblStatus;       // the summary, an error, or that the figures are out of date
-    QTableView* tblStaff;
+    FrozenTableView* tblStaff; // 工号, 姓名 … stay in view while it scrolls sideways
 
     // Follows the window's rules: calculates at once for a small table, after a pause for a large one
     // (the figures marked out of date until then). Never throws.
@@ -70,6 +70,9 @@ private:
     // Shows table, current, with its summary.
     void showTable(StaffTable table);
     void showStatus(const QString& text, bool error);
+    // Sizes the columns for what they hold: a new table's all (the long words capped, in full on hover),
+    // the numbers' every time, wide enough for their widest; and keeps the identifying columns in view.
+    void layColumns(bool newColumns);
     void updateButtons();
     // Catches up with the rules for an export; false, reported, when they refuse.
     bool readyToExport();

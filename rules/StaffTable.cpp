@@ -46,6 +46,7 @@ struct Wording {
     QList<QStringList> words;
     QList<InputPart> parts; // empty for a script the builder didn't write
     ScriptGenerator generator;
+    TrialCalculation::Multipliers multipliers; // worked out once for every member
 };
 
 Wording wordingOf(const StaffScript& script)
@@ -62,6 +63,7 @@ Wording wordingOf(const StaffScript& script)
         if (parts.size() != qsizetype(chains.size()))
             parts.clear();
         wording.generator.SetTypeVarNames(script.inputs->type, script.inputs->typeCal);
+        wording.multipliers = TrialCalculation::multipliersOf(*script.inputs, wording.generator);
     }
     for (size_t i = 0; i < chains.size(); ++i) {
         QStringList w;
@@ -90,7 +92,7 @@ QString arithmeticText(const StaffScript& script, const Wording& wording, const 
 {
     if (!script.inputs || (wording.parts.isEmpty() && !script.program.chains.empty()))
         return QStringLiteral("（不是生成器写的阶梯，没有算式）");
-    return TrialCalculation::arithmetic(*script.inputs, e, wording.parts, wording.generator);
+    return TrialCalculation::arithmetic(*script.inputs, e, wording.parts, wording.generator, &wording.multipliers);
 }
 
 QString tierText(const QList<QStringList>& words, const Evaluation& e)

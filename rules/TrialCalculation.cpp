@@ -80,9 +80,22 @@ QStringList TrialCalculation::fields(const ScriptInputs& in)
     return names;
 }
 
-QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
-                                     const ScriptGenerator& generator)
+TrialCalculation::Multipliers TrialCalculation::multipliersOf(const ScriptInputs& in,
+                                                              const ScriptGenerator& generator)
 {
+    Multipliers m;
+    for (const QString& line : in.rules)
+        m.count << valueOf(line, in.type, generator.typeIF());
+    for (const QString& line : in.cardRules)
+        m.card << valueOf(line, RuleLines::cardSalePlaceholder(), RuleLines::cardSaleVariable());
+    return m;
+}
+
+QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
+                                     const ScriptGenerator& generator, const Multipliers* multipliers)
+{
+    const Multipliers own = multipliers ? Multipliers() : multipliersOf(in, generator);
+    const Multipliers& values = multipliers ? *multipliers : own;
     const QString calculated = generator.typeCal().trimmed();
     const QString money = RuleLines::cardSaleVariable().trimmed();
     QStringList sum; // terms of VarSumDeduct
@@ -92,23 +105,17 @@ QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e
         const bool card = parts[i] == InputPart::CardRules;
         if (!card && parts[i] != InputPart::Rules)
             continue;
-        const QStringList& lines = card ? in.cardRules : in.rules;
-        if (c.applied < 0 || c.applied >= lines.size())
+        const QStringList& value = card ? values.card : values.count;
+        if (c.applied < 0 || c.applied >= value.size())
             continue;
-        const QString& line = lines[c.applied];
         if (card) {
-            const QString term =
-                QStringLiteral("%1 元 × %2")
-                    .arg(e.variables.value(money).toString(),
-                         valueOf(line, RuleLines::cardSalePlaceholder(), RuleLines::cardSaleVariable()));
+            const QString term = e.variables.value(money).toString() + QStringLiteral(" 元 × ") + value[c.applied];
             if (in.modelType)
                 apart = term;
             else
                 sum.append(term);
         } else {
-            sum.append(QStringLiteral("%1 钟 × %2")
-                           .arg(e.variables.value(calculated).toString(),
-                                valueOf(line, in.type, generator.typeIF())));
+            sum.append(e.variables.value(calculated).toString() + QStringLiteral(" 钟 × ") + value[c.applied]);
         }
     }
 

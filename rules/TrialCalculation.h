@@ -45,8 +45,15 @@ public:
     // "…；点钟提成 2000 元 × 0.05 = 100", "没有符合的档，提成为 0". parts[i] names the list that wrote
     // e.chains[i] (Rules or CardRules; a chain beyond parts is left out); generator holds the type variables
     // the script was written with. The one wording of it: the staff table and the payslips call it too.
+    // multipliers, when given, are those of in and generator, worked out once for many runs.
+    struct Multipliers {
+        QStringList count; // per count rule line, the value a turn is paid: "8"
+        QStringList card;  // per card-sale line, the rate: "0.05"
+    };
     static QString arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
-                              const ScriptGenerator& generator);
+                              const ScriptGenerator& generator, const Multipliers* multipliers = nullptr);
+    // The multipliers of every rule line of in, as the script generator wrote them.
+    static Multipliers multipliersOf(const ScriptInputs& in, const ScriptGenerator& generator);
 
     // Keeps text as typed for field; it is kept while the field leaves the lists and comes back.
     void setFigure(const QString& field, const QString& text) { m_figures.insert(field, text); }

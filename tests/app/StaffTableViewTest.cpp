@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTabWidget>
@@ -30,6 +31,7 @@ private slots:
     void importFollowCompareSortExport();
     void refusedFilesKeepTheTable();
     void largeTableWaitsForAPause();
+    void layoutShowsWhatMatters();
 
 private:
     void click(QWidget* w);
@@ -254,6 +256,75 @@ void StaffTableViewTest::largeTableWaitsForAPause()
     QTRY_VERIFY_WITH_TIMEOUT(view->isCurrent(), 10000);
     // Member 25 (row 27 of the file): 25 turns × 10 + 5% of 1000.
     QCOMPARE(shown(25, "阶梯提成"), "300.0000");
+}
+
+// Six members in compare mode, as a new user tried it: the numbers whole and next to the commission, the
+// identifying columns in view while the table scrolls sideways, the long tier words in full on hover.
+void StaffTableViewTest::layoutShowsWhatMatters()
+{
+    // In force: the second tier pays 10; the window's rules pay 8: 1000 turns lose 2000.
+    m_dir->write(QStringLiteral("阶梯.txt"), testData("worked-example-second-tier-10.gbk.txt"));
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("阶梯.txt")));
+    f->actOpen->trigger();
+    f->lstRules->item(1)->setText(QStringLiteral("(总钟>=20)\\总钟\\8"));
+    m_dir->write(QStringLiteral("six.csv"), "工号,姓名,足疗|次数,售卡|业绩\r\n0001,张三,1000,\"120,000.50\"\r\n"
+                                            "0002,李四,250,0\r\n0003,王五,25,1200\r\n0004,赵六,0,0\r\n"
+                                            "0005,钱七,15,999\r\n0006,孙八,5,2000\r\n");
+    StaffTableView* view = openStaffTable();
+    QVERIFY(view);
+    import(QStringLiteral("six.csv"));
+    click(view->btnCompare);
+    QVERIFY(view->btnCompare->isChecked());
+    QApplication::processEvents();
+    QCOMPARE(shown(0, "差额"), "-2000.0000");
+
+    const QAbstractItemModel* m = view->tblStaff->model();
+    QStringList headers;
+    for (int c = 0; c < m->columnCount(); ++c)
+        headers << m->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers.indexOf("现行提成"), headers.indexOf("阶梯点钟提成") + 1);
+    QCOMPARE(headers.indexOf("差额"), headers.indexOf("新提成") + 1);
+    QVERIFY(headers.indexOf("适用的档") > headers.indexOf("差额"));
+
+    // Every number whole, the total's too, and the money in view without scrolling.
+    QFont bold = view->tblStaff->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const char* h : {"足疗|次数", "售卡|业绩", "阶梯提成", "现行提成", "新提成", "差额"}) {
+        const int c = columnOf(QString::fromUtf8(h));
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString text = m->index(r, c).data().toString();
+            QVERIFY2(view->tblStaff->columnWidth(c) > metrics.horizontalAdvance(text),
+                     qPrintable(QStringLiteral("%1 cut: %2").arg(QString::fromUtf8(h), text)));
+        }
+    }
+    const QRect diff = view->tblStaff->visualRect(m->index(0, columnOf("差额")));
+    QVERIFY2(diff.right() <= view->tblStaff->viewport()->width(), "差额 off-screen");
+
+    // The long words capped, whole on hover, a part a line.
+    const int tier = columnOf("适用的档");
+    QVERIFY(view->tblStaff->columnWidth(tier) <= 340);
+    const QString tip = m->index(0, tier).data(Qt::ToolTipRole).toString();
+    QCOMPARE(tip, m->index(0, tier).data().toString().replace(u'；', "；\n"));
+    QVERIFY(tip.contains("售卡阶梯第1行"));
+
+    // Scrolled to the far right: 工号 and 姓名 stay in view over the left edge.
+    view->tblStaff->horizontalScrollBar()->setValue(view->tblStaff->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    QVERIFY(view->tblStaff->horizontalScrollBar()->value() > 0);
+    QCOMPARE(view->tblStaff->frozenColumns(), 2);
+    QTableView* frozen = view->tblStaff->frozenView();
+    QVERIFY(frozen->isVisible());
+    QVERIFY(!frozen->isColumnHidden(0) && !frozen->isColumnHidden(1) && frozen->isColumnHidden(2));
+    QCOMPARE(frozen->model()->index(1, 1).data().toString(), "李四");
+    QVERIFY(frozen->geometry().left() <= view->tblStaff->verticalHeader()->width() + 2);
+    QCOMPARE(frozen->width(), view->tblStaff->columnWidth(0) + view->tblStaff->columnWidth(1));
+    QVERIFY(frozen->visualRect(frozen->model()->index(0, 1)).right() <= frozen->viewport()->width());
+    // A sort from the frozen header sorts the whole table.
+    QHeaderView* header = frozen->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QCOMPARE(view->tblStaff->horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(shown(6, "工号"), "合计");
 }
 
 QTEST_MAIN(StaffTableViewTest)
