@@ -229,22 +229,31 @@ void StaffTableView::importFigures()
 
 void StaffTableView::setComparing(bool on)
 {
+    if (on) {
+        compareWith(m_scriptPath);
+        return;
+    }
     reportingErrors([&] {
-        if (on) {
-            try {
-                m_old = StaffScript::fromFile(m_scriptPath, m_codePage);
-            } catch (const platform::Error& e) {
-                m_old.reset();
-                btnCompare->setChecked(false);
-                platform::dialogs().messageBoxWithDetail(QStringLiteral("现行阶梯不能对比：") + e.message(),
-                                                         QDir::toNativeSeparators(m_scriptPath),
-                                                         platform::promptCaption(), platform::MB_ICONERROR);
-                return;
-            }
-        } else {
+        m_old.reset();
+        btnCompare->setChecked(false);
+        recalculate();
+    });
+}
+
+void StaffTableView::compareWith(const QString& scriptPath)
+{
+    reportingErrors([&] {
+        try {
+            m_old = StaffScript::fromFile(scriptPath, m_codePage);
+        } catch (const platform::Error& e) {
             m_old.reset();
+            btnCompare->setChecked(false);
+            platform::dialogs().messageBoxWithDetail(QStringLiteral("现行阶梯不能对比：") + e.message(),
+                                                     QDir::toNativeSeparators(scriptPath),
+                                                     platform::promptCaption(), platform::MB_ICONERROR);
+            return;
         }
-        btnCompare->setChecked(on);
+        btnCompare->setChecked(true);
         recalculate();
     });
 }

@@ -51,6 +51,10 @@ public:
     // 对比现行阶梯 on or off: on reads the script in force and adds its columns; one that can't be read is
     // reported with its line, and the button goes off. Never throws.
     void setComparing(bool on);
+    // Compares with the script file at scriptPath as the old rules (the script in force, or any earlier
+    // version): its columns beside the window's rules; one that can't be read is reported with its line and
+    // the compare goes off. Never throws.
+    void compareWith(const QString& scriptPath);
     // 导出结果…: asks where, then writes the table as .xlsx or .csv (by the name's ending; none gives
     // .xlsx), the members in the order shown. Never throws.
     void exportTable();
