@@ -9,14 +9,31 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+namespace {
+
+// Qt's own notes go to standard error as before, but for the one that an SSH or cron session without a
+// runtime folder gets at every PDF: the offscreen platform needs none.
+QtMessageHandler qtDefault = nullptr;
+
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    qtDefault(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     // Payslips are painted, which needs Qt Gui: on the offscreen platform, so no display is needed.
     bool slips = false;
     for (int i = 1; i < argc; ++i)
         slips = slips || std::strcmp(argv[i], "--slips") == 0 || std::strcmp(argv[i], "--slips-folder") == 0;
-    if (slips)
+    if (slips) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qtDefault = qInstallMessageHandler(quietMessages);
+    }
     const std::unique_ptr<QCoreApplication> app =
         slips ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments();
