@@ -414,7 +414,15 @@ StaffFigures read(const QByteArray& bytes, const QString& sheetName)
                     broken(QStringLiteral("工作表“%1”的格 %2 不对").arg(chosen->name, text(r.value())));
             }
             const char* type = c.attribute("t").value();
-            const char* value = child(c, "v").child_value();
+            const pugi::xml_node v = child(c, "v");
+            const char* value = v.child_value();
+            // A formula counts by the value Excel saved with it; one never calculated (written by a program,
+            // not yet opened in Excel) has none, or an empty one, and 0 in its place would be a wrong
+            // commission. An empty text is a text formula's value.
+            if (child(c, "f") && (!v || (!*value && std::strcmp(type, "str") != 0)))
+                throw platform::Error(QStringLiteral("%1 是公式，工作簿里却没有存它算出的值：请用 Excel 打开这个工作簿，"
+                                                     "保存一次，再导入。")
+                                          .arg(f.cellName(rowNumber, column)));
             QString cell;
             if (std::strcmp(type, "s") == 0) {
                 const int index = std::atoi(value);

@@ -244,6 +244,8 @@ void StaffTableTest::refusesBadFiles_data()
     QTest::newRow("workbook's bad cell, as Excel names it")
         << "staff-badcell.xlsx"
         << "Sheet1!C5（足疗|次数）：“十五”不是数；请填数字，如 15 或 1,200.50。";
+    QTest::newRow("formula never calculated") << "staff-uncalculated.xlsx"
+                                              << "Sheet1!B2 是公式，工作簿里却没有存它算出的值";
     QTest::newRow("old .xls") << "staff-old.xls"
                               << "这是旧的 Excel 97-2003 工作簿（.xls），读不了";
     QTest::newRow("workbook with a password") << "staff-password.xlsx"

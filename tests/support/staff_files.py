@@ -129,6 +129,14 @@ def workbooks(folder):
     sheet.append(["0003", "王五", "十五", 0])
     bad.save(os.path.join(folder, "staff-badcell.xlsx"))
 
+    # A formula that no spreadsheet calculated yet: openpyxl saves none of its values.
+    uncalculated = openpyxl.Workbook()
+    sheet = uncalculated.active
+    sheet.title = "Sheet1"
+    sheet.append(["工号", "足疗|次数", "售卡|业绩"])
+    sheet.append(["0001", "=10+15", 0])
+    uncalculated.save(os.path.join(folder, "staff-uncalculated.xlsx"))
+
     # Office's compound files: an old .xls, and a workbook that a password protects.
     with open(os.path.join(folder, "staff-old.xls"), "wb") as f:
         f.write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(504) + "Workbook".encode("utf-16-le"))
