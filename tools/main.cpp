@@ -26,12 +26,15 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char* argv[])
 {
-    // Payslips are painted, which needs Qt Gui: on the offscreen platform, so no display is needed.
+    // Payslips are painted, which needs Qt Gui: on the offscreen platform, so no display is needed (Windows'
+    // own platform needs none either, and is the one deployed there).
     bool slips = false;
     for (int i = 1; i < argc; ++i)
         slips = slips || std::strcmp(argv[i], "--slips") == 0 || std::strcmp(argv[i], "--slips-folder") == 0;
     if (slips) {
+#ifndef Q_OS_WIN
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         qtDefault = qInstallMessageHandler(quietMessages);
     }
     const std::unique_ptr<QCoreApplication> app =
