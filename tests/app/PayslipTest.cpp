@@ -1,5 +1,6 @@
 #include "app/PayslipPrinter.h"
 #include "app/QuandelFrm.h"
+#include "app/StaffTableModel.h"
 #include "app/StaffTableView.h"
 #include "rules/Payslip.h"
 #include "tests/support/ExeDir.h"
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -30,6 +33,7 @@ private slots:
     void fileNames_data();
     void fileNames();
     void aSlipNeverSplitsAcrossPages();
+    void printerTakesTheSameSlips();
 
 private:
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2)); }
@@ -83,16 +87,25 @@ const QList<Member> kMembers{
     {"0003", {"2000 元 × 0.05 = 100", "100.0000"}},
 };
 
-// Whether text holds what member's slip says, and no other member's id or arithmetic.
-QString wrongIn(const QString& text, const Member& member)
+QString withoutBlanks(QString s)
 {
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
+}
+
+// What is wrong with text as member's slip: what it lacks of theirs, or another member's id or arithmetic
+// in it; empty when nothing. Blanks and line breaks aside, as the page wraps a line where it must.
+QString wrongIn(const QString& slip, const Member& member)
+{
+    const QString text = withoutBlanks(slip);
     if (!text.contains(QStringLiteral("工号：") + member.id))
         return QStringLiteral("no id ") + member.id;
     for (const QString& s : member.says)
-        if (!text.contains(s))
+        if (!text.contains(withoutBlanks(s)))
             return QStringLiteral("%1 lacks %2").arg(member.id, s);
     for (const Member& other : kMembers)
-        if (other.id != member.id && (text.contains(other.id) || text.contains(other.says.first())))
+        if (other.id != member.id && (text.contains(QStringLiteral("工号：") + other.id) ||
+                                      text.contains(withoutBlanks(other.says.first()))))
             return QStringLiteral("%1's slip shows %2's figures").arg(member.id, other.id);
     return {};
 }
@@ -275,6 +288,28 @@ void PayslipTest::aSlipNeverSplitsAcrossPages()
                 last = n;
         }
         QVERIFY2(first >= 0 && first == last, qPrintable(QStringLiteral("slip %1: pages %2 and %3").arg(i).arg(first).arg(last)));
+    }
+}
+
+// A printer is a paged device as the PDF writer is: the slips set on its own page (A5 here), whole.
+void PayslipTest::printerTakesTheSameSlips()
+{
+    StaffTableView* view = openComparedTable();
+    QVERIFY(view);
+    const QString path = m_dir->file(QStringLiteral("printed.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        PayslipPrinter::render(Payslip::of(view->model().table(), QStringLiteral("明细")), printer);
+    }
+    const QString text = pdfText(path);
+    const QStringList slips = text.split(QStringLiteral("明细"), Qt::SkipEmptyParts);
+    QCOMPARE(slips.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString wrong = wrongIn(slips[i], kMembers[i]);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u'\n' + slips[i]));
     }
 }
 
