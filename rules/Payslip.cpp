@@ -68,8 +68,10 @@ QList<Payslip> Payslip::of(const StaffTable& table, const QString& title, const 
         s.lines.append(line(StaffTable::tierHeader(), cell(tier), compares ? cell(oldTier) : QString()));
         s.lines.append(line(StaffTable::arithmeticHeader(), cell(arithmetic),
                             compares ? cell(oldArithmetic) : QString()));
-        s.lines.append(line(StaffTable::sumDeductHeader(), cell(sum), {}, true));
-        s.lines.append(line(StaffTable::namedClockHeader(), cell(clock), {}, true));
+        s.lines.append(line(StaffTable::sumDeductHeader(), cell(sum),
+                            compares ? StaffTable::moneyText(table.oldSumDeduct(row)) : QString(), true));
+        s.lines.append(line(StaffTable::namedClockHeader(), cell(clock),
+                            compares ? StaffTable::moneyText(table.oldNamedClock(row)) : QString(), true));
         if (compares) {
             s.lines.append(line(QStringLiteral("提成合计"), cell(after), cell(before), true, true));
             s.lines.append(line(StaffTable::differenceHeader(), cell(difference), {}, true));

@@ -326,6 +326,10 @@ StaffTable StaffTable::build(const StaffFigures& figures, const StaffScript& scr
         t.m_columns.append({newHeader(), Kind::Money, newSlot});
         t.m_columns.append({differenceHeader(), Kind::Money, diffSlot});
     }
+    if (old) {
+        t.m_oldSumSlot = numbers++;
+        t.m_oldClockSlot = numbers++;
+    }
     const int tierSlot = texts++, arithmeticSlot = texts++;
     t.m_columns.append({tierHeader(), Kind::Text, tierSlot});
     t.m_columns.append({arithmeticHeader(), Kind::Text, arithmeticSlot});
@@ -388,6 +392,8 @@ StaffTable StaffTable::build(const StaffFigures& figures, const StaffScript& scr
             std::int64_t diff = 0;
             if (__builtin_sub_overflow(after.raw(), before.raw(), &diff))
                 throw platform::Error(what + QStringLiteral("的差额超出了 Currency 的范围。"));
+            row.numbers[t.m_oldSumSlot] = o.sumDeduct;
+            row.numbers[t.m_oldClockSlot] = o.deductNamedClock;
             row.numbers[oldSlot] = before;
             row.numbers[newSlot] = after;
             row.numbers[diffSlot] = Currency::fromRaw(diff);

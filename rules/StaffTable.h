@@ -65,6 +65,13 @@ public:
     const Row& total() const { return m_total; }
     // Whether the old script's columns are there.
     bool compares() const { return m_compares; }
+    // In compare mode, row's 阶梯提成 and 阶梯点钟提成 under the old script (现行提成 is their sum); the
+    // payslips show them beside the new. Zero outside compare mode.
+    Currency oldSumDeduct(const Row& row) const { return m_oldSumSlot < 0 ? Currency() : row.numbers.at(m_oldSumSlot); }
+    Currency oldNamedClock(const Row& row) const
+    {
+        return m_oldClockSlot < 0 ? Currency() : row.numbers.at(m_oldClockSlot);
+    }
     // Blank cells of the fields that counted 0.
     int blankCells() const { return m_blankCells; }
     // One line for the operator: members, encoding, blank cells counted 0 and carried columns renamed
@@ -101,4 +108,6 @@ private:
     int m_blankCells = 0;
     QString m_encoding;
     QStringList m_renamed; // carried headers that were a result's, quoted
+    int m_oldSumSlot = -1;   // numbers of the old script's two results, shown by no column
+    int m_oldClockSlot = -1;
 };

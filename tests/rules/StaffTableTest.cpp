@@ -364,6 +364,9 @@ void StaffTableTest::commissionIsBothResults()
     QCOMPARE(cell(t, first, "新提成"), "310.0250");
     QCOMPARE(cell(t, first, "差额"), "50.0000");
     QCOMPARE(cell(t, first, "算式"), "25 钟 × 10 = 250；点钟提成 1200.5 元 × 0.05 = 60.025");
+    // The old script's two results apart, as the payslips show them: it counted card sales in.
+    QCOMPARE(StaffTable::moneyText(t.oldSumDeduct(first)), "260.0250");
+    QCOMPARE(StaffTable::moneyText(t.oldNamedClock(first)), "0.0000");
     QCOMPARE(cell(t, t.total(), "阶梯提成"), "325.0000");
     QCOMPARE(cell(t, t.total(), "阶梯点钟提成"), "160.0250");
     QCOMPARE(cell(t, t.total(), "差额"), "50.0000");
