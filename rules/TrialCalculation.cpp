@@ -84,6 +84,7 @@ TrialCalculation::Multipliers TrialCalculation::multipliersOf(const ScriptInputs
                                                               const ScriptGenerator& generator)
 {
     Multipliers m;
+    m.calculated = generator.typeCal().trimmed();
     for (const QString& line : in.rules)
         m.count << valueOf(line, in.type, generator.typeIF());
     for (const QString& line : in.cardRules)
@@ -96,10 +97,11 @@ QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e
 {
     const Multipliers own = multipliers ? Multipliers() : multipliersOf(in, generator);
     const Multipliers& values = multipliers ? *multipliers : own;
-    const QString calculated = generator.typeCal().trimmed();
-    const QString money = RuleLines::cardSaleVariable().trimmed();
-    QStringList sum; // terms of VarSumDeduct
-    QString apart;   // the card-sale term of VarDeductNamedClock
+    static const QString money = RuleLines::cardSaleVariable().trimmed();
+    // Written in one text: a payday words thousands of these.
+    QString text;
+    text.reserve(64);
+    QString apart; // the card-sale term of VarDeductNamedClock
     for (qsizetype i = 0; i < e.chains.size() && i < parts.size(); ++i) {
         const TierChoice& c = e.chains[i];
         const bool card = parts[i] == InputPart::CardRules;
@@ -108,24 +110,22 @@ QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e
         const QStringList& value = card ? values.card : values.count;
         if (c.applied < 0 || c.applied >= value.size())
             continue;
-        if (card) {
-            const QString term = e.variables.value(money).toString() + QStringLiteral(" 元 × ") + value[c.applied];
-            if (in.modelType)
-                apart = term;
-            else
-                sum.append(term);
-        } else {
-            sum.append(e.variables.value(calculated).toString() + QStringLiteral(" 钟 × ") + value[c.applied]);
+        if (card && in.modelType) {
+            apart = e.variables.value(money).toString() + QStringLiteral(" 元 × ") + value[c.applied];
+            continue;
         }
+        if (!text.isEmpty())
+            text += QStringLiteral(" + ");
+        text += e.variables.value(card ? money : values.calculated).toString() +
+                (card ? QStringLiteral(" 元 × ") : QStringLiteral(" 钟 × ")) + value[c.applied];
     }
-
-    QStringList words;
-    if (!sum.isEmpty())
-        words << sum.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + e.sumDeduct.toString();
+    if (!text.isEmpty())
+        text += QStringLiteral(" = ") + e.sumDeduct.toString();
     if (!apart.isEmpty())
-        words << QStringLiteral("点钟提成 ") + apart + QStringLiteral(" = ") + e.deductNamedClock.toString();
-    if (!words.isEmpty())
-        return words.join(QStringLiteral("；"));
+        text += (text.isEmpty() ? QString() : QStringLiteral("；")) + QStringLiteral("点钟提成 ") + apart +
+                QStringLiteral(" = ") + e.deductNamedClock.toString();
+    if (!text.isEmpty())
+        return text;
     if (in.rules.isEmpty() && in.cardRules.isEmpty())
         return QStringLiteral("还没有规则，提成为 0");
     return QStringLiteral("没有符合的档，提成为 0");

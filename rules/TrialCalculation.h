@@ -49,6 +49,7 @@ public:
     struct Multipliers {
         QStringList count; // per count rule line, the value a turn is paid: "8"
         QStringList card;  // per card-sale line, the rate: "0.05"
+        QString calculated; // the variable of the turns paid for: "VarClock"
     };
     static QString arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
                               const ScriptGenerator& generator, const Multipliers* multipliers = nullptr);
