@@ -376,6 +376,25 @@ StaffFigures read(const QByteArray& bytes, const QString& sheetName)
     if (chosen->part.isEmpty() || !archive.has(chosen->part))
         broken(QStringLiteral("工作表“%1”的内容不在里面").arg(chosen->name));
 
+    // Per cell style, the digits a number is padded to when its format is zeros alone ("0000": 工号 7 shown
+    // as 0007, as Excel shows it); 0 for any other format.
+    QList<int> padding;
+    const QString stylesPart = relations.byType.value(QStringLiteral("styles"));
+    if (!stylesPart.isEmpty() && archive.has(stylesPart)) {
+        pugi::xml_document doc;
+        parse(doc, archive.part(stylesPart), stylesPart);
+        const pugi::xml_node styles = child(doc, "styleSheet");
+        QHash<int, int> zeros; // format id to its digits
+        for (pugi::xml_node n = child(child(styles, "numFmts"), "numFmt"); n; n = n.next_sibling()) {
+            const QString code = text(n.attribute("formatCode").value());
+            if (is(n, "numFmt") && !code.isEmpty() && code.count(u'0') == code.size())
+                zeros.insert(n.attribute("numFmtId").as_int(), int(code.size()));
+        }
+        for (pugi::xml_node xf = child(child(styles, "cellXfs"), "xf"); xf; xf = xf.next_sibling())
+            if (is(xf, "xf"))
+                padding.append(zeros.value(xf.attribute("numFmtId").as_int(), 0));
+    }
+
     QList<QString> shared;
     const QString sharedPart = relations.byType.value(QStringLiteral("sharedStrings"));
     if (!sharedPart.isEmpty() && archive.has(sharedPart)) {
@@ -438,6 +457,10 @@ StaffFigures read(const QByteArray& bytes, const QString& sheetName)
                 cell = std::strcmp(value, "1") == 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             } else if (*value) {
                 cell = numberText(value);
+                const int style = c.attribute("s").as_int();
+                const int digits = style >= 0 && style < padding.size() ? padding[style] : 0;
+                if (digits > 0 && !cell.contains(u'.') && !cell.startsWith(u'-'))
+                    cell = cell.rightJustified(digits, u'0');
             }
             cells.resize(column);
             cells.append(cell);

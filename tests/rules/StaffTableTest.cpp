@@ -133,7 +133,7 @@ void StaffTableTest::readsWorkbooks()
     QCOMPARE(f.cellName(5, 2), "员工!C5");
     const StaffFigures second = StaffFigures::fromFile(file("staff.xlsx"), 936, "二月");
     QCOMPARE(second.headers, QStringList({"工号", "足疗|次数", "售卡|业绩"}));
-    QCOMPARE(second.rows, QList<QStringList>({{"0009", "30", "1000"}}));
+    QCOMPARE(second.rows, QList<QStringList>({{"0009", "30", "1000"}, {"0012", "10", "0"}}));
     // Excel quotes a sheet's name of more than one word.
     StaffFigures named;
     named.sheet = "March 2027";

@@ -112,6 +112,8 @@ def workbooks(folder):
     other = book.create_sheet("二月")
     other.append(["工号", "足疗|次数", "售卡|业绩"])
     other.append(["0009", 30, 1000])
+    other.append([12, 10, 0])
+    other["A3"].number_format = "0000"  # a number shown as 0012
     path = os.path.join(folder, "staff.xlsx")
     book.save(path)
     patch(path, {"xl/worksheets/sheet1.xml":

@@ -142,7 +142,8 @@ void QuandelCheckTest::run_data()
         << QStringList{"staff.xlsx：3 名员工（工作表“员工”）；空白格按 0 计：共 1 格"} << QString();
     QTest::newRow("workbook in, sheet named")
         << QStringList{kWorked, "--figures", "staff.xlsx", "--sheet", "二月"} << 0
-        << QStringList{"\r\n0009,30,1000,290.0000,"} << QStringList{"1 名员工（工作表“二月”）"} << QString();
+        << QStringList{"\r\n0009,30,1000,290.0000,", "\r\n0012,10,0,50.0000,"} << QStringList{"2 名员工（工作表“二月”）"}
+        << QString();
     QTest::newRow("no such sheet") << QStringList{kWorked, "--figures", "staff.xlsx", "--sheet", "三月"} << 2
                                    << QStringList{}
                                    << QStringList{"staff.xlsx：工作簿里没有工作表“三月”；它有 “员工”、“二月”。"}
