@@ -215,7 +215,9 @@ void StaffTableViewTest::refusedFilesKeepTheTable()
         const char* message;
     } refused[] = {{"staff-badcell.csv", "第3行C列（足疗|次数）：“十五”不是数"},
                    {"staff-missing.csv", "缺少阶梯要用的列：“售卡|业绩”"},
-                   {"staff-binary.csv", "不是CSV文件"}};
+                   {"staff-binary.csv", "不是CSV文件"},
+                   {"staff-badcell.xlsx", "Sheet1!C5（足疗|次数）：“十五”不是数"},
+                   {"staff-old.xls", "这是旧的 Excel 97-2003 工作簿（.xls）"}};
     for (const auto& r : refused) {
         import(QString::fromUtf8(r.file));
         const auto& box = m_dialogs->messages.last();
@@ -232,6 +234,13 @@ void StaffTableViewTest::refusedFilesKeepTheTable()
              qPrintable(m_dialogs->messages.last().text));
     QVERIFY(m_dialogs->messages.last().text.contains(QStringLiteral("行")));
     QCOMPARE(columnOf(QStringLiteral("差额")), -1);
+
+    // A workbook reads as the CSV file did: its first sheet, "0007" kept.
+    import(QStringLiteral("staff.xlsx"));
+    QCOMPARE(view->tblStaff->model()->rowCount(), 4);
+    QCOMPARE(shown(2, "工号"), "0007");
+    QVERIFY2(view->lblStatus->text().contains(QStringLiteral("3 名员工（工作表“员工”）")),
+             qPrintable(view->lblStatus->text()));
 }
 
 // More members than follow every keystroke: the figures say they are out of date until the operator
