@@ -187,6 +187,13 @@ void PayslipTest::onePdfInTheOrderShown()
     // Old beside new.
     QVERIFY(text.contains(Payslip::oldHeading()));
     QCOMPARE(pageCount(path), 1);
+    // The CJK font travels in the file, as the rule sheet's does.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    QVERIFY(fonts.waitForFinished(60000));
+    const QString listed = QString::fromUtf8(fonts.readAllStandardOutput());
+    QVERIFY2(listed.contains(QRegularExpression(QStringLiteral("WenQuanYi\\S*\\s+CID TrueType\\s+Identity-H\\s+yes"))),
+             qPrintable(listed));
 }
 
 void PayslipTest::onePdfPerMember()
