@@ -116,7 +116,9 @@ int table(const TableArgs& a, int codePage, Outcome& o)
             else if (!slips)
                 o.out += StaffTableFile::csv(t, false);
             o.err += line(prefix + t.summary());
-            if (slips) {
+            if (slips && t.rows().isEmpty()) {
+                o.err += line(prefix + QStringLiteral("没有员工，没有写明细单。"));
+            } else if (slips) {
                 const QList<Payslip> list =
                     Payslip::of(t, a.title.isEmpty() ? QStringLiteral("提成明细") : a.title);
                 if (!a.slips.isEmpty()) {
