@@ -53,7 +53,7 @@ void FrozenTableView::setModel(QAbstractItemModel* model)
     m_frozen->setModel(model);
     m_frozen->setSelectionModel(selectionModel());
     m_frozen->setSelectionBehavior(selectionBehavior());
-    m_frozen->setSortingEnabled(isSortingEnabled());
+    syncSorting();
     m_frozen->horizontalHeader()->setSectionsClickable(true);
     m_frozen->horizontalHeader()->setSortIndicatorShown(true);
     m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
@@ -69,6 +69,20 @@ void FrozenTableView::setFrozenColumns(int count)
 {
     m_count = count;
     updateFrozen();
+}
+
+void FrozenTableView::syncSorting()
+{
+    if (m_frozen->isSortingEnabled() == isSortingEnabled())
+        return;
+    // Turning sorting on sorts by the header's indicator: the frozen header takes this one's first, so that
+    // the order shown (file order until a header is clicked) stays.
+    {
+        const QSignalBlocker blocker(m_frozen->horizontalHeader());
+        m_frozen->horizontalHeader()->setSortIndicator(horizontalHeader()->sortIndicatorSection(),
+                                                       horizontalHeader()->sortIndicatorOrder());
+    }
+    m_frozen->setSortingEnabled(isSortingEnabled());
 }
 
 int FrozenTableView::frozenWidth() const
@@ -87,7 +101,7 @@ void FrozenTableView::updateFrozen()
         m_frozen->hide();
         return;
     }
-    m_frozen->setSortingEnabled(isSortingEnabled());
+    syncSorting();
     m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     for (int c = 0; c < columns; ++c) {
         m_frozen->setColumnHidden(c, c >= count);

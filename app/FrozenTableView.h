@@ -29,6 +29,8 @@ private:
     // The frozen view's columns and place, after the model or the widths changed.
     void updateFrozen();
     int frozenWidth() const;
+    // The frozen view sorts as this one does, without sorting anew.
+    void syncSorting();
 
     QTableView* m_frozen;
     int m_count = 0;
