@@ -385,6 +385,21 @@ void Analysis::closedTop(const std::vector<Tier>& tiers)
 
 } // namespace
 
+Tier tierOf(int row, const RuleLines::Line& line, InputPart part)
+{
+    return tierOf(row, line, part == InputPart::CardRules ? 1 : Currency::kScale);
+}
+
+std::int64_t lowest()
+{
+    return kLowest;
+}
+
+std::int64_t highest()
+{
+    return kHighest;
+}
+
 Ladder::Ladder(InputPart part, const QString& subject, const QStringList& lines)
     : m_part(part), m_subject(subject), m_lines(lines)
 {

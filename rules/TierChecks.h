@@ -25,6 +25,13 @@ struct Tier {
     int upper = -1; // the comparison whose bound is hi
 };
 
+// The tier of line, the row-th of part's list (Rules: values are whole turns; CardRules: money, to
+// 1/10000). Every bound of line must be a number that Currency reads.
+Tier tierOf(int row, const RuleLines::Line& line, InputPart part);
+// The lowest and highest value of the tiers' unit: a tier without a bound from below or above ends there.
+std::int64_t lowest();
+std::int64_t highest();
+
 // The tiers of one list, gathered as the checks read its lines: of each line only the values it takes are
 // kept, and the few lines that a warning speaks of are read again.
 class Ladder {

@@ -1,0 +1,259 @@
+#include "platform/Error.h"
+#include "rules/ScriptGenerator.h"
+#include "rules/ScriptFile.h"
+#include "rules/ScriptInputsReader.h"
+#include "rules/TierBands.h"
+#include "script/ScriptEvaluator.h"
+#include "script/ScriptReader.h"
+#include "tests/support/WorkedExample.h"
+
+#include <QTest>
+
+// The two kinds of tier on each page, at and around every bound, against pay worked out by hand; the same
+// scripts read back into the window's inputs.
+namespace {
+
+using RuleLines::TierKind;
+
+const QString kTurns = QStringLiteral("足疗|次数");
+
+ScriptInputs countRules(const QStringList& lines, TierKind kind)
+{
+    ScriptInputs in{"总钟", "总钟", {"足疗"}, {"足疗"}, lines, {}, false};
+    in.countKind = kind;
+    return in;
+}
+
+ScriptInputs cardRules(const QStringList& lines, TierKind kind, bool apart = false)
+{
+    ScriptInputs in{"总钟", "总钟", {}, {}, {}, lines, apart};
+    in.cardKind = kind;
+    return in;
+}
+
+Evaluation run(const ScriptInputs& in, const QString& figure, const QString& field)
+{
+    ScriptGenerator g;
+    const QString script = g.Generate(in);
+    ScriptError error;
+    const auto program = ScriptReader::read(script, &error);
+    if (!program)
+        qFatal("not read: %s\n%s", qPrintable(error.text()), qPrintable(script));
+    return ScriptEvaluator::run(*program, {{field, *Currency::fromText(figure)}});
+}
+
+// Bands of turns: 1 to 99 at 6, 100 on at 8.
+const QStringList kTwoBands{"(总钟>=1)and(总钟<100)\\总钟\\6", "(总钟>=100)\\总钟\\8"};
+// The same bands written with the other operators, the higher first.
+const QStringList kTwoBandsOtherwise{"(总钟>99)\\总钟\\8", "(总钟>0)and(总钟<=99)\\总钟\\6"};
+// 1 to 99 at 6, nothing for 100 to 149, 150 to 199 at 8, nothing from 200 on.
+const QStringList kGapAndTop{"(总钟>=1)and(总钟<100)\\总钟\\6", "(总钟>=150)and(总钟<200)\\总钟\\8"};
+// Nothing below turn 10, 5 from there.
+const QStringList kFromTen{"(总钟>=10)\\总钟\\5"};
+
+// 5,000 to 10,000 at 3%, 10,000 on at 5%.
+const QStringList kCardTwo{"(售卡业绩>=5000)and(售卡业绩<10000)\\提成比例\\0.03", "(售卡业绩>=10000)\\提成比例\\0.05"};
+// Strict bounds and a gap: over 1,000 up to 2,000 at 10%, nothing up to 3,000, over 3,000 at 20%.
+const QStringList kCardGap{"(售卡业绩>1000)and(售卡业绩<=2000)\\提成比例\\0.1", "(售卡业绩>3000)\\提成比例\\0.2"};
+// The lowest band open below: under 5,000 at 1%, then 2%.
+const QStringList kCardOpenBelow{"(售卡业绩<5000)\\提成比例\\0.01", "(售卡业绩>=5000)\\提成比例\\0.02"};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScriptInputs)
+
+class TierBandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pays_data();
+    void pays();
+    void countAndCardTogether();
+    void termsAddUpToWhatTheScriptPays_data() { pays_data(); }
+    void termsAddUpToWhatTheScriptPays();
+    void readBack_data() { pays_data(); }
+    void readBack();
+    void reachedKindUnchanged();
+    void refusesWhatIsNoBand_data();
+    void refusesWhatIsNoBand();
+    void conditionsRoundTrip();
+};
+
+void TierBandsTest::pays_data()
+{
+    QTest::addColumn<ScriptInputs>("in");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("sumDeduct");
+    QTest::addColumn<QString>("apart");
+
+    struct Case {
+        const char* figure;
+        const char* pay;
+    };
+    const auto rows = [](const char* name, const ScriptInputs& in, std::initializer_list<Case> cases,
+                         bool apart = false) {
+        for (const Case& c : cases)
+            QTest::addRow("%s, %s", name, c.figure)
+                << in << QString::fromLatin1(c.figure) << QString::fromLatin1(apart ? "0" : c.pay)
+                << QString::fromLatin1(apart ? c.pay : "0");
+    };
+    const TierKind P = TierKind::Progressive, R = TierKind::Reached;
+    // 150 turns: 99 × 6 + 51 × 8 = 1002. A part-turn counts at the band of the turn it belongs to:
+    // 99.5 is 99 × 6 + 0.5 × 8.
+    rows("progressive", countRules(kTwoBands, P),
+         {{"0", "0"}, {"0.5", "3"}, {"99", "594"}, {"99.5", "598"}, {"100", "602"}, {"150", "1002"},
+          {"199", "1394"}, {"200", "1402"}});
+    rows("progressive, other operators", countRules(kTwoBandsOtherwise, P),
+         {{"0", "0"}, {"0.5", "3"}, {"99", "594"}, {"99.5", "598"}, {"100", "602"}, {"199", "1394"},
+          {"200", "1402"}});
+    // Turns in the gap and above the top pay nothing; the full bands below still do.
+    rows("progressive, gap and top", countRules(kGapAndTop, P),
+         {{"0", "0"}, {"0.5", "3"}, {"99", "594"}, {"99.5", "594"}, {"100", "594"}, {"149", "594"},
+          {"149.5", "598"}, {"150", "602"}, {"199", "994"}, {"199.5", "994"}, {"200", "994"}});
+    rows("progressive, from ten", countRules(kFromTen, P),
+         {{"0", "0"}, {"9", "0"}, {"9.5", "2.5"}, {"10", "5"}, {"20", "55"}});
+    // The whole count at the tier reached.
+    rows("reached", countRules(kTwoBands, R),
+         {{"0", "0"}, {"0.5", "0"}, {"99", "594"}, {"99.5", "597"}, {"100", "800"}, {"150", "1200"},
+          {"199", "1592"}, {"200", "1600"}});
+    rows("reached, gap and top", countRules(kGapAndTop, R),
+         {{"0", "0"}, {"99", "594"}, {"99.5", "597"}, {"100", "0"}, {"150", "1200"}, {"199", "1592"},
+          {"200", "0"}});
+
+    // 12,000: 5,000 × 0.03 + 2,000 × 0.05 = 250.
+    rows("card progressive", cardRules(kCardTwo, P),
+         {{"0", "0"}, {"4999.99", "0"}, {"5000", "0"}, {"5000.01", "0.0003"}, {"9999.99", "149.9997"},
+          {"10000", "150"}, {"10000.01", "150.0005"}, {"12000", "250"}});
+    rows("card progressive, apart", cardRules(kCardTwo, P, true), {{"5000", "0"}, {"12000", "250"}}, true);
+    rows("card progressive, gap", cardRules(kCardGap, P),
+         {{"1000", "0"}, {"1000.01", "0.001"}, {"1500", "50"}, {"2000", "100"}, {"2000.01", "100"},
+          {"2500", "100"}, {"3000", "100"}, {"3000.01", "100.002"}, {"3500", "200"}});
+    rows("card progressive, open below", cardRules(kCardOpenBelow, P),
+         {{"0", "0"}, {"4000", "40"}, {"4999.99", "49.9999"}, {"5000", "50"}, {"6000", "70"}});
+    rows("card reached", cardRules(kCardTwo, R),
+         {{"0", "0"}, {"4999.99", "0"}, {"5000", "150"}, {"9999.99", "299.9997"}, {"10000", "500"},
+          {"12000", "600"}});
+}
+
+void TierBandsTest::pays()
+{
+    QFETCH(ScriptInputs, in);
+    QFETCH(QString, figure);
+    QFETCH(QString, sumDeduct);
+    QFETCH(QString, apart);
+    const Evaluation e = run(in, figure, in.rules.isEmpty() ? RuleLines::cardSaleField() : kTurns);
+    QCOMPARE(e.sumDeduct.toString(), sumDeduct);
+    QCOMPARE(e.deductNamedClock.toString(), apart);
+}
+
+void TierBandsTest::countAndCardTogether()
+{
+    ScriptInputs in = countRules(kTwoBands, TierKind::Progressive);
+    in.cardRules = kCardTwo;
+    in.cardKind = TierKind::Progressive;
+    ScriptGenerator g;
+    const auto program = ScriptReader::read(g.Generate(in));
+    QVERIFY(program);
+    const Evaluation e = ScriptEvaluator::run(*program, {{kTurns, *Currency::fromText(u"150")},
+                                                         {RuleLines::cardSaleField(), *Currency::fromText(u"12000")}});
+    QCOMPARE(e.sumDeduct.toString(), QStringLiteral("1252")); // 1002 + 250
+    in.modelType = true;
+    const auto apart = ScriptReader::read(g.Generate(in));
+    const Evaluation a = ScriptEvaluator::run(*apart, {{kTurns, *Currency::fromText(u"150")},
+                                                       {RuleLines::cardSaleField(), *Currency::fromText(u"12000")}});
+    QCOMPARE(a.sumDeduct.toString(), QStringLiteral("1002"));
+    QCOMPARE(a.deductNamedClock.toString(), QStringLiteral("250"));
+}
+
+void TierBandsTest::termsAddUpToWhatTheScriptPays()
+{
+    QFETCH(ScriptInputs, in);
+    QFETCH(QString, figure);
+    QFETCH(QString, sumDeduct);
+    QFETCH(QString, apart);
+    const bool card = in.rules.isEmpty();
+    const InputPart part = card ? InputPart::CardRules : InputPart::Rules;
+    if (tierKindOf(in, part) != TierKind::Progressive)
+        return;
+    const TierBands::Ladder l = TierBands::ladder(in, part);
+    std::int64_t sum = 0; // in 1/10^8
+    for (const TierBands::Term& t : TierBands::terms(l, *Currency::fromText(figure)))
+        sum += t.quantity.raw() * t.value.raw();
+    const Currency paid = *Currency::fromText(in.modelType ? apart : sumDeduct);
+    QCOMPARE(sum, paid.raw() * Currency::kScale);
+}
+
+void TierBandsTest::readBack()
+{
+    QFETCH(ScriptInputs, in);
+    ScriptGenerator g;
+    QCOMPARE(ScriptInputsReader::fromText(g.Generate(in)), in);
+}
+
+void TierBandsTest::reachedKindUnchanged()
+{
+    // The default kind writes what it always wrote; the progressive one only the two rule blocks apart.
+    ScriptGenerator g;
+    const ScriptInputs worked = testsupport::workedExample();
+    QFile file(QStringLiteral(QUANDEL_TEST_DATA_DIR "/worked-example.gbk.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(ScriptFile::encode(g.Generate(worked), 936), file.readAll());
+
+    ScriptInputs progressive = worked;
+    progressive.countKind = progressive.cardKind = TierKind::Progressive;
+    const QString script = g.Generate(progressive);
+    QVERIFY(script.startsWith(ScriptGenerator::HeadText() + QStringLiteral("\r\n")));
+    QVERIFY(script.endsWith(QStringLiteral("\r\n\r\n\r\n") + ScriptGenerator::FootText()));
+    const QString body = script.mid(ScriptGenerator::HeadText().size());
+    QVERIFY2(body.contains(QStringLiteral("if (VarClock>10-1)and(VarClock<=20-1) then\r\nbegin\r\n"
+                                          "  VarSumDeduct := 0 + ( VarClock - 9) * (5);\r\nend\r\n"
+                                          "else if (VarClock>20-1) then\r\nbegin\r\n"
+                                          "  VarSumDeduct := 50 + ( VarClock - 19) * (8);\r\nend;")),
+             qPrintable(body));
+    QVERIFY2(body.contains(QStringLiteral("if (VarMoney>=1000) then\r\nbegin\r\n"
+                                          "   VarSumDeduct  := 0 + ( VarMoney - 1000) * (0.05) +  VarSumDeduct ;\r\n"
+                                          "end;")),
+             qPrintable(body));
+}
+
+void TierBandsTest::refusesWhatIsNoBand_data()
+{
+    QTest::addColumn<ScriptInputs>("in");
+    QTest::addColumn<QString>("says");
+    const TierKind P = TierKind::Progressive;
+    QTest::newRow("count bands overlap")
+        << countRules({"(总钟>=1)and(总钟<=100)\\总钟\\6", "(总钟>=100)\\总钟\\8"}, P) << "和第1行的档重叠";
+    QTest::newRow("a lower band open above")
+        << countRules({"(总钟>=1)\\总钟\\6", "(总钟>=100)\\总钟\\8"}, P) << "和第1行的档重叠";
+    QTest::newRow("equals") << countRules({"(总钟=5)\\总钟\\6"}, P) << "运算符“=”";
+    QTest::newRow("part-turn bound") << countRules({"(总钟>=5.5)\\总钟\\6"}, P) << "不是整数";
+    QTest::newRow("card bands share a yuan")
+        << cardRules({"(售卡业绩<=1000)\\提成比例\\0.01", "(售卡业绩>=1000)\\提成比例\\0.02"}, P) << "重叠";
+    QTest::newRow("rate no number") << cardRules({"(售卡业绩>=1000)\\提成比例\\5%"}, P) << "不是脚本能读的数";
+}
+
+void TierBandsTest::refusesWhatIsNoBand()
+{
+    QFETCH(ScriptInputs, in);
+    QFETCH(QString, says);
+    ScriptGenerator g;
+    try {
+        g.Generate(in);
+        QFAIL("generated");
+    } catch (const platform::Error& e) {
+        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+    }
+}
+
+void TierBandsTest::conditionsRoundTrip()
+{
+    for (const char* c : {"(VarClock>=100)", "(VarClock>=1)and(VarClock<100)", "(VarClock>99)and(VarClock<=199)",
+                          "(VarClock<100)"}) {
+        const QString condition = QString::fromLatin1(c);
+        QCOMPARE(TierBands::ruleCondition(TierBands::scriptCondition(condition)), condition);
+    }
+    QCOMPARE(TierBands::scriptCondition(u"(VarClock>=1)and(VarClock<100)"),
+             QStringLiteral("(VarClock>1-1)and(VarClock<=100-1)"));
+}
+
+QTEST_GUILESS_MAIN(TierBandsTest)
+#include "TierBandsTest.moc"
