@@ -38,7 +38,9 @@ class Ladder {
 public:
     // part: Rules (values are whole turns) or CardRules (money, to 1/10000); subject: what the conditions
     // compare, the judging type or "售卡业绩"; lines: the lines as the list holds them.
-    Ladder(InputPart part, const QString& subject, const QStringList& lines);
+    // kind: how the list pays; in 超额累进 the tiers are bands, and bands that share values are errors.
+    Ladder(InputPart part, const QString& subject, const QStringList& lines,
+           RuleLines::TierKind kind = RuleLines::TierKind::Reached);
     // Takes the next line as read, from the first row on; every number in it is one the script reads.
     void add(const RuleLines::Line& line);
     // The warnings about the tiers added, by row: contradictory bounds, tiers that never apply, tiers that
@@ -47,6 +49,7 @@ public:
 
 private:
     InputPart m_part;
+    RuleLines::TierKind m_kind;
     QString m_subject;
     QStringList m_lines;
     std::vector<Tier> m_tiers; // by row

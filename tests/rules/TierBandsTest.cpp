@@ -1,5 +1,6 @@
 #include "platform/Error.h"
 #include "rules/ScriptGenerator.h"
+#include "rules/ScriptChecks.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptInputsReader.h"
 #include "rules/TierBands.h"
@@ -76,6 +77,8 @@ private slots:
     void refusesWhatIsNoBand_data();
     void refusesWhatIsNoBand();
     void conditionsRoundTrip();
+    void checks_data();
+    void checks();
 };
 
 void TierBandsTest::pays_data()
@@ -253,6 +256,63 @@ void TierBandsTest::conditionsRoundTrip()
     }
     QCOMPARE(TierBands::scriptCondition(u"(VarClock>=1)and(VarClock<100)"),
              QStringLiteral("(VarClock>1-1)and(VarClock<=100-1)"));
+}
+
+void TierBandsTest::checks_data()
+{
+    QTest::addColumn<ScriptInputs>("in");
+    QTest::addColumn<QString>("expected"); // "E:part:row:words" or "W:…" per problem, joined by "|"; "" for none
+    const TierKind P = TierKind::Progressive;
+    QTest::newRow("bands that meet") << countRules(kTwoBands, P) << "";
+    // Below the lowest band nothing is paid, as in the other kind, and nothing is said.
+    QTest::newRow("nothing below the lowest") << countRules(kFromTen, P) << "";
+    QTest::newRow("card bands that meet") << cardRules(kCardTwo, P) << "";
+    QTest::newRow("count gap and closed top")
+        << countRules(kGapAndTop, P) << "W:4:1:第 100–149 钟没有提成（前面各档照付）|W:4:1:第 200 钟起没有提成";
+    QTest::newRow("card gap")
+        << cardRules(kCardGap, P) << "W:5:1:售卡业绩在 2000 元到 3000 元之间的部分没有提成";
+    QTest::newRow("a point between strict bounds holds no yuan")
+        << cardRules({"(售卡业绩<2000)\\提成比例\\0.1", "(售卡业绩>2000)\\提成比例\\0.2"}, P) << "";
+    QTest::newRow("overlap is an error")
+        << countRules({"(总钟>=1)and(总钟<=100)\\总钟\\6", "(总钟>=100)\\总钟\\8"}, P)
+        << "E:4:1:和第1行的档在总钟为100时重叠";
+    QTest::newRow("overlap, the other kind warns")
+        << countRules({"(总钟>=1)and(总钟<=100)\\总钟\\6", "(总钟>=100)\\总钟\\8"}, TierKind::Reached)
+        << "W:4:1:都成立";
+    QTest::newRow("a band inside another")
+        << cardRules({"(售卡业绩>=0)\\提成比例\\0.01", "(售卡业绩>=100)and(售卡业绩<200)\\提成比例\\0.02"}, P)
+        << "E:5:1:整个落在第1行的档里";
+    QTest::newRow("equals") << countRules({"(总钟=5)\\总钟\\6"}, P) << "E:4:0:“>=5”和“<=5”";
+    QTest::newRow("part-turn bound") << countRules({"(总钟>=5.5)\\总钟\\6"}, P) << "E:4:0:不是整数";
+    ScriptInputs otherType = countRules(kTwoBands, P);
+    otherType.typeCal = "点钟";
+    QTest::newRow("calculation type differs") << otherType << "E:1:-1:计算参数的钟类要和判断参数相同";
+    ScriptInputs otherGoods = countRules(kTwoBands, P);
+    otherGoods.goodsCal = {"推拿"};
+    QTest::newRow("calculation categories differ") << otherGoods << "E:3:-1:计算参数的小类要和判断参数的相同";
+    otherGoods.countKind = TierKind::Reached;
+    QTest::newRow("the other kind warns only") << otherGoods << "W:3:-1:小类却不同";
+}
+
+void TierBandsTest::checks()
+{
+    QFETCH(ScriptInputs, in);
+    QFETCH(QString, expected);
+    const QList<ScriptChecks::Problem> problems = ScriptChecks::check(in, 936);
+    const QStringList want = expected.isEmpty() ? QStringList() : expected.split(u'|');
+    QStringList got;
+    for (const ScriptChecks::Problem& p : problems)
+        got << QStringLiteral("%1:%2:%3: %4")
+                   .arg(p.severity == ScriptChecks::Severity::Error ? "E" : "W")
+                   .arg(int(p.part))
+                   .arg(p.index)
+                   .arg(p.message);
+    QVERIFY2(problems.size() == want.size(), qPrintable(got.join(u'\n')));
+    for (int i = 0; i < want.size(); ++i) {
+        const QStringList w = want[i].split(u':');
+        QVERIFY2(got[i].startsWith(w[0] + u':' + w[1] + u':' + w[2] + u':') && got[i].contains(w[3]),
+                 qPrintable(got.join(u'\n')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TierBandsTest)
