@@ -1,7 +1,10 @@
 #include "platform/Error.h"
 #include "rules/ScriptGenerator.h"
 #include "rules/ScriptChecks.h"
+#include "rules/RuleSentence.h"
+#include "rules/RuleSheet.h"
 #include "rules/ScriptFile.h"
+#include "rules/TrialCalculation.h"
 #include "rules/ScriptInputsReader.h"
 #include "rules/TierBands.h"
 #include "script/ScriptEvaluator.h"
@@ -79,6 +82,9 @@ private slots:
     void conditionsRoundTrip();
     void checks_data();
     void checks();
+    void trial_data();
+    void trial();
+    void sentences();
 };
 
 void TierBandsTest::pays_data()
@@ -313,6 +319,77 @@ void TierBandsTest::checks()
         QVERIFY2(got[i].startsWith(w[0] + u':' + w[1] + u':' + w[2] + u':') && got[i].contains(w[3]),
                  qPrintable(got.join(u'\n')));
     }
+}
+
+void TierBandsTest::trial_data()
+{
+    QTest::addColumn<ScriptInputs>("in");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("arithmetic");
+    QTest::addColumn<QString>("kinds");
+    const TierKind P = TierKind::Progressive, R = TierKind::Reached;
+    QTest::newRow("150 turns") << countRules(kTwoBands, P) << "150" << "99 钟 × 6 + 51 钟 × 8 = 1002"
+                               << "钟数阶梯现用“超额累进”：99 钟 × 6 + 51 钟 × 8 = 1002；"
+                                  "换成“按达到的档全额计算”：150 钟 × 8 = 1200";
+    QTest::newRow("99.5 turns") << countRules(kTwoBands, P) << "99.5" << "99 钟 × 6 + 0.5 钟 × 8 = 598"
+                                << "钟数阶梯现用“超额累进”：99 钟 × 6 + 0.5 钟 × 8 = 598；"
+                                   "换成“按达到的档全额计算”：99.5 钟 × 6 = 597";
+    QTest::newRow("in the gap") << countRules(kGapAndTop, P) << "120" << "99 钟 × 6 = 594"
+                                << "钟数阶梯现用“超额累进”：99 钟 × 6 = 594；换成“按达到的档全额计算”：没有符合的档 = 0";
+    QTest::newRow("below the lowest") << countRules(kFromTen, P) << "5" << "没有符合的档，提成为 0"
+                                      << "钟数阶梯现用“超额累进”：没有符合的档 = 0；换成“按达到的档全额计算”：没有符合的档 = 0";
+    QTest::newRow("reached, the other kind beside") << countRules(kTwoBands, R) << "150" << "150 钟 × 8 = 1200"
+                                                    << "钟数阶梯现用“按达到的档全额计算”：150 钟 × 8 = 1200；"
+                                                       "换成“超额累进”：99 钟 × 6 + 51 钟 × 8 = 1002";
+    QTest::newRow("card 12000") << cardRules(kCardTwo, P) << "12000" << "5000 元 × 0.03 + 2000 元 × 0.05 = 250"
+                                << "售卡阶梯现用“超额累进”：5000 元 × 0.03 + 2000 元 × 0.05 = 250；"
+                                   "换成“按达到的档全额计算”：12000 元 × 0.05 = 600";
+    QTest::newRow("card apart") << cardRules(kCardTwo, P, true) << "6000" << "点钟提成 1000 元 × 0.03 = 30"
+                                << "售卡阶梯现用“超额累进”：1000 元 × 0.03 = 30；换成“按达到的档全额计算”：6000 元 × 0.03 = 180";
+}
+
+void TierBandsTest::trial()
+{
+    QFETCH(ScriptInputs, in);
+    QFETCH(QString, figure);
+    QFETCH(QString, arithmetic);
+    QFETCH(QString, kinds);
+    TrialCalculation t(936);
+    t.setFigure(in.rules.isEmpty() ? RuleLines::cardSaleField() : kTurns, figure);
+    const TrialCalculation::Result r = t.calculate(in, ScriptGenerator());
+    QVERIFY2(r.calculated, qPrintable(r.failure));
+    QCOMPARE(r.arithmetic, arithmetic);
+    QCOMPARE(r.kinds, kinds);
+}
+
+void TierBandsTest::sentences()
+{
+    const ScriptInputs bands = countRules(kTwoBands, TierKind::Progressive);
+    QCOMPARE(RuleSentence::countTier(bands, 0), QStringLiteral("第 1–99 钟：每钟 6 元"));
+    QCOMPARE(RuleSentence::countTier(bands, 1), QStringLiteral("第 100 钟起：每钟 8 元"));
+    ScriptInputs requested{"点钟", "点钟", {"足疗"}, {"足疗"}, {"(点钟>=5)and(点钟<=5)\\点钟\\3"}, {}, false};
+    requested.countKind = TierKind::Progressive;
+    QCOMPARE(RuleSentence::countTier(requested, 0), QStringLiteral("点钟第 5 钟：每个点钟 3 元"));
+    const ScriptInputs card = cardRules(kCardTwo, TierKind::Progressive);
+    QCOMPARE(RuleSentence::cardTier(card, 0), QStringLiteral("售卡业绩 5000 元到 10000 元之间的部分：按 3% 提成"));
+    QCOMPARE(RuleSentence::cardTier(card, 1), QStringLiteral("售卡业绩超过 10000 元的部分：按 5% 提成"));
+    const ScriptInputs below = cardRules(kCardOpenBelow, TierKind::Progressive);
+    QCOMPARE(RuleSentence::cardTier(below, 0), QStringLiteral("售卡业绩 5000 元以内的部分：按 1% 提成"));
+    // The other kind keeps its words.
+    QCOMPARE(RuleSentence::countTier(countRules(kTwoBands, TierKind::Reached), 1),
+             QStringLiteral("总钟 100 钟及以上：每钟 8 元"));
+
+    // The sheet says which kind applies, with the difference on the operator's own tiers.
+    ScriptInputs both = bands;
+    both.cardRules = kCardTwo;
+    const QString sheet = RuleSheet::of(both, QDate(2027, 1, 3), 936).text();
+    QVERIFY2(sheet.contains(QStringLiteral("1. 第 1–99 钟：每钟 6 元\n2. 第 100 钟起：每钟 8 元")), qPrintable(sheet));
+    QVERIFY2(sheet.contains(QStringLiteral("例如 150 钟：现用“超额累进”：99 钟 × 6 + 51 钟 × 8 = 1002；"
+                                           "换成“按达到的档全额计算”：150 钟 × 8 = 1200")),
+             qPrintable(sheet));
+    QVERIFY2(sheet.contains(QStringLiteral("例如 15000 元：现用“按达到的档全额计算”：15000 元 × 0.05 = 750；"
+                                           "换成“超额累进”：5000 元 × 0.03 + 5000 元 × 0.05 = 400")),
+             qPrintable(sheet));
 }
 
 QTEST_GUILESS_MAIN(TierBandsTest)
