@@ -4,6 +4,7 @@
 #include "rules/RuleSentence.h"
 #include "rules/RuleSheet.h"
 #include "rules/ScriptFile.h"
+#include "rules/StaffTable.h"
 #include "rules/TrialCalculation.h"
 #include "rules/ScriptInputsReader.h"
 #include "rules/TierBands.h"
@@ -85,6 +86,7 @@ private slots:
     void trial_data();
     void trial();
     void sentences();
+    void staffTable();
 };
 
 void TierBandsTest::pays_data()
@@ -390,6 +392,40 @@ void TierBandsTest::sentences()
     QVERIFY2(sheet.contains(QStringLiteral("例如 15000 元：现用“按达到的档全额计算”：15000 元 × 0.05 = 750；"
                                            "换成“超额累进”：5000 元 × 0.03 + 5000 元 × 0.05 = 400")),
              qPrintable(sheet));
+}
+
+void TierBandsTest::staffTable()
+{
+    // Payday under 超额累进 beside the same tiers in force in the other kind, the script in force read back
+    // from its file's text.
+    const ScriptInputs bands = countRules(kGapAndTop, TierKind::Progressive);
+    ScriptInputs reached = bands;
+    reached.countKind = TierKind::Reached;
+    const StaffFigures f = StaffFigures::fromBytes(
+        QByteArray("\xEF\xBB\xBF") + QStringLiteral("工号,足疗|次数\n1,99.5\n2,120\n3,150\n4,250\n").toUtf8(), 936);
+    const StaffScript now = StaffScript::fromInputs(bands, 936);
+    ScriptGenerator g;
+    const StaffScript old = StaffScript::fromText(g.Generate(reached));
+    QVERIFY(old.inputs);
+    const StaffTable t = StaffTable::build(f, now, &old);
+    const auto column = [&](const QString& header) {
+        for (const StaffTable::Column& c : t.columns())
+            if (c.header == header)
+                return c;
+        qFatal("no column %s", qPrintable(header));
+    };
+    QStringList pay, tiers, before;
+    for (const StaffTable::Row& r : t.rows()) {
+        pay << t.cellText(r, column(StaffTable::newHeader()));
+        before << t.cellText(r, column(StaffTable::oldHeader()));
+        tiers << t.cellText(r, column(StaffTable::tierHeader()));
+    }
+    QCOMPARE(pay, (QStringList{"594.0000", "594.0000", "602.0000", "994.0000"}));
+    QCOMPARE(before, (QStringList{"597.0000", "0.0000", "1200.0000", "0.0000"}));
+    // 99.5: the half turn is turn 100's, in the gap.
+    QCOMPARE(tiers, (QStringList{"钟数阶梯：不在任何一档里，只付下面已满的各档", "钟数阶梯：不在任何一档里，只付下面已满的各档",
+                                 "钟数阶梯第2行：第 150–199 钟：每钟 8 元",
+                                 "钟数阶梯：不在任何一档里，只付下面已满的各档"}));
 }
 
 QTEST_GUILESS_MAIN(TierBandsTest)
