@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "rules/RuleLines.h"
+#include "rules/TierBands.h"
 #include "rules/TierChecks.h"
 #include "script/Currency.h"
 #include "script/ScriptReader.h"
@@ -212,23 +213,9 @@ void Checker::entries()
     if (counting)
         emptyLists(judging, calculating);
     const bool progressive = m_in.countKind == RuleLines::TierKind::Progressive;
-    if (counting && progressive) {
-        // The bands count the judging side's turns and pay for the same turns.
-        QStringList a = m_in.goodsIF, b = m_in.goodsCal;
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        const QString why = QStringLiteral("超额累进按判断参数的钟分档，也按这些钟付钱：");
-        const QString otherwise = QStringLiteral("或把钟数阶梯改为“%1”。")
-                                      .arg(RuleLines::tierKindName(RuleLines::TierKind::Reached));
-        if (m_in.type != m_in.typeCal)
-            error(InputPart::TypeCal, -1,
-                  why + QStringLiteral("计算参数的钟类要和判断参数相同（现在判断“%1”，计算“%2”）。请把计算参数改为“%1”，")
-                            .arg(m_in.type, m_in.typeCal) +
-                      otherwise);
-        else if (a != b)
-            error(InputPart::GoodsCal, -1,
-                  why + QStringLiteral("计算参数的小类要和判断参数的相同。请让两边的小类一样，") + otherwise);
-    }
+    if (counting)
+        if (const auto m = TierBands::sidesDiffer(m_in))
+            error(m->part, -1, m->message);
     if (counting && !progressive && judging && judging == calculating && !m_in.goodsIF.isEmpty() &&
         !m_in.goodsCal.isEmpty()) {
         QStringList a = m_in.goodsIF, b = m_in.goodsCal;

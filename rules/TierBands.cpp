@@ -218,6 +218,45 @@ Ladder ladder(const ScriptInputs& in, InputPart part)
     return ladder(in.rules, part, in.type, t ? t->variable : QString());
 }
 
+std::optional<Mismatch> sidesDiffer(const ScriptInputs& in)
+{
+    if (in.countKind != RuleLines::TierKind::Progressive)
+        return std::nullopt;
+    const QString why = QStringLiteral("超额累进按判断参数的钟分档，也按这些钟付钱：");
+    const QString otherwise =
+        QStringLiteral("或把钟数阶梯改为“%1”。").arg(RuleLines::tierKindName(RuleLines::TierKind::Reached));
+    if (in.type != in.typeCal)
+        return Mismatch{InputPart::TypeCal,
+                        why + QStringLiteral("计算参数的钟类要和判断参数相同（现在判断“%1”，计算“%2”）。"
+                                             "请把计算参数改为“%1”，")
+                                  .arg(in.type, in.typeCal) +
+                            otherwise};
+    QStringList a = in.goodsIF, b = in.goodsCal;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b)
+        return Mismatch{InputPart::GoodsCal,
+                        why + QStringLiteral("计算参数的小类要和判断参数的相同。请让两边的小类一样，") + otherwise};
+    return std::nullopt;
+}
+
+QString entryRefusal(const ScriptInputs& in, InputPart part, const QString& line)
+{
+    if (tierKindOf(in, part) != RuleLines::TierKind::Progressive)
+        return {};
+    if (part == InputPart::Rules)
+        if (const auto m = sidesDiffer(in))
+            return QStringLiteral("这一档没有加入。") + m->message;
+    const bool card = part == InputPart::CardRules;
+    const auto parsed = card ? RuleLines::parseCardLine(line) : RuleLines::parseCountLine(line, in.type);
+    if (parsed)
+        for (const RuleLines::Comparison& c : parsed->comparisons)
+            if (c.op == u"=")
+                return QStringLiteral("这一档没有加入：超额累进的一档要有从哪里到哪里，“=”只定出一个数。请用“>=”和“<”"
+                                      "（或“<=”）定出这一档。");
+    return {};
+}
+
 int bandOf(const Ladder& ladder, Currency figure)
 {
     const bool card = ladder.part == InputPart::CardRules;

@@ -4,6 +4,7 @@
 #include "script/Currency.h"
 
 #include <cstdint>
+#include <optional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,20 @@ struct Term {
 QList<Term> terms(const Ladder& ladder, Currency figure);
 // The band whose condition holds for figure, -1 for none (in a stretch beyond, or below all bands).
 int bandOf(const Ladder& ladder, Currency figure);
+
+// Why in's count rules can't be 超额累进 as its sides stand: the bands count the judging side's turns and
+// pay for the same turns, so the calculation side must have the same turn type (then part is TypeCal)
+// and the same categories (GoodsCal). nullopt when they match, or the count rules are of the other kind.
+// Never throws.
+struct Mismatch {
+    InputPart part;
+    QString message;
+};
+std::optional<Mismatch> sidesDiffer(const ScriptInputs& in);
+// Why line can't join in's list part (Rules or CardRules) while that list is 超额累进: the sides differ,
+// or it compares with "=", which marks no stretch. Empty when it can join, or the list is of the other
+// kind. Never throws.
+QString entryRefusal(const ScriptInputs& in, InputPart part, const QString& line);
 
 // A count condition as the script tests it on the count, blanks gone and the variable in place: turn
 // number n >= N holds for a count x > N-1, n < N for x <= N-1, so "(VarClock>=100)" becomes
