@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "rules/RuleLines.h"
 
+#include <algorithm>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -118,6 +119,8 @@ void TrialPage::refresh(const ScriptInputs& in, const ScriptGenerator& generator
     lblArithmetic->setText(r.calculated ? QStringLiteral("算式：") + r.arithmetic : r.failure);
     lblTiers->setText(tiers.join(u'\n'));
     lblKinds->setText(r.calculated ? r.kinds : QString());
+    // As high as its lines wrap to, in the width of the page's column.
+    lblKinds->setFixedHeight(lblKinds->heightForWidth(std::max(lblKinds->width(), lblProblems->width())));
     lblKinds->setVisible(r.calculated && !r.kinds.isEmpty());
 }
 
