@@ -30,6 +30,7 @@ private slots:
     void trialShowsBothKinds_data();
     void trialShowsBothKinds();
     void entryRefusedWhenTheSidesDiffer();
+    void overlappingBandsAreNotWritten();
     void enterWalksThroughTheChoice_data();
     void enterWalksThroughTheChoice();
 
@@ -272,6 +273,21 @@ void TierKindTest::entryRefusedWhenTheSidesDiffer()
     // In the other kind the sides may differ, as ever.
     steps(QStringLiteral("count:按达到的档全额计算 typecal:点钟 rule:>=/10/6"));
     QCOMPARE(entries(f->lstRules).size(), 2);
+}
+
+void TierKindTest::overlappingBandsAreNotWritten()
+{
+    // Turn 100 in both bands: the other kind writes it (the first tier wins), 超额累进 refuses it.
+    steps(QStringLiteral("if:足疗 cal:足疗 rule:>=/1/<=/100/6 rule:>=/100/8 count:超额累进 generate"));
+    QVERIFY(m_dir->read(QStringLiteral("阶梯.txt")).isEmpty());
+    QVERIFY(!m_dialogs->messages.isEmpty());
+    const QString said = m_dialogs->messages.last().text;
+    QVERIFY2(said.contains(QStringLiteral("钟数阶梯规则第2行“(总钟>=100)\\总钟\\8”和第1行的档在总钟为100时重叠")),
+             qPrintable(said));
+    steps(QStringLiteral("count:按达到的档全额计算"));
+    m_dialogs->setNextChoice(0); // the warnings' question: write anyway
+    steps(QStringLiteral("generate"));
+    QVERIFY(!m_dir->read(QStringLiteral("阶梯.txt")).isEmpty());
 }
 
 void TierKindTest::enterWalksThroughTheChoice_data()
