@@ -12,6 +12,7 @@
 #include "script/ScriptReader.h"
 #include "tests/support/WorkedExample.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 // The two kinds of tier on each page, at and around every bound, against pay worked out by hand; the same
@@ -87,6 +88,7 @@ private slots:
     void trial();
     void sentences();
     void staffTable();
+    void randomLaddersAgainstTurnByTurn();
 };
 
 void TierBandsTest::pays_data()
@@ -426,6 +428,126 @@ void TierBandsTest::staffTable()
     QCOMPARE(tiers, (QStringList{"钟数阶梯：不在任何一档里，只付下面已满的各档", "钟数阶梯：不在任何一档里，只付下面已满的各档",
                                  "钟数阶梯第2行：第 150–199 钟：每钟 8 元",
                                  "钟数阶梯：不在任何一档里，只付下面已满的各档"}));
+}
+
+namespace {
+
+// Whether number n satisfies "op bound".
+bool holds(std::int64_t n, const QString& op, std::int64_t bound)
+{
+    return op == u">" ? n > bound : op == u">=" ? n >= bound : op == u"<" ? n < bound : n <= bound;
+}
+
+struct Bound {
+    QString op; // empty: no bound on that side
+    std::int64_t number = 0; // whole turns, or 1/100 of a yuan
+    explicit operator bool() const { return !op.isEmpty(); }
+    const Bound* operator->() const { return this; }
+};
+struct RandomBand {
+    Bound lower, upper;
+    std::int64_t value = 0; // 1/100 of a yuan per turn, or a percent
+};
+
+} // namespace
+
+// Ladders made at random on both pages, their pay worked out independently: counts turn by turn (each whole
+// turn at the band its number falls in, the part-turn at the next turn's), turnover as the sum of each
+// band's part between its bounds. The script must pay exactly that, and read back into the same inputs.
+void TierBandsTest::randomLaddersAgainstTurnByTurn()
+{
+    QRandomGenerator r(3131);
+    const auto text = [](std::int64_t hundredths) { return Currency::fromRaw(hundredths * 100).toString(); };
+    for (int round = 0; round < 60; ++round) {
+        const bool card = round % 2 == 1;
+        QList<RandomBand> bands;
+        std::int64_t at = card ? 100 * std::int64_t(r.bounded(50)) : 1 + std::int64_t(r.bounded(10));
+        const int n = 1 + int(r.bounded(4));
+        bool shared = false; // the yuan at the start is the last band's: this one must start above it
+        for (int i = 0; i < n; ++i) {
+            RandomBand b;
+            b.value = card ? 1 + std::int64_t(r.bounded(9)) : 100 * (1 + std::int64_t(r.bounded(20))) + 50 * std::int64_t(r.bounded(2));
+            const bool strict = shared || r.bounded(2);
+            if (i > 0 || r.bounded(3) != 0)
+                b.lower = card ? Bound{strict ? ">" : ">=", at} : Bound{strict ? ">" : ">=", strict ? at - 1 : at};
+            const std::int64_t width = card ? 100 * (1 + std::int64_t(r.bounded(40))) + std::int64_t(r.bounded(100))
+                                            : 1 + std::int64_t(r.bounded(30));
+            const std::int64_t end = at + width; // the next band's start
+            if (i + 1 < n || r.bounded(2)) {
+                const bool below = r.bounded(2);
+                b.upper = card ? Bound{below ? "<" : "<=", end} : Bound{below ? "<" : "<=", below ? end : end - 1};
+            }
+            bands << b;
+            const std::int64_t gap = r.bounded(3) == 0 ? (card ? 100 * std::int64_t(r.bounded(10)) : std::int64_t(r.bounded(6))) : 0;
+            shared = card && gap == 0 && b.upper && b.upper->op == u"<=";
+            at = end + gap;
+        }
+        QStringList lines;
+        const QString subject = card ? RuleLines::cardSalePlaceholder() : QStringLiteral("总钟");
+        for (const RandomBand& b : bands) {
+            QList<RuleLines::Comparison> cs;
+            for (const Bound& bound : {b.lower, b.upper})
+                if (bound)
+                    cs.append({subject, bound->op, card ? text(bound->number) : QString::number(bound->number)});
+            if (cs.isEmpty())
+                cs.append({subject, QStringLiteral(">="), QStringLiteral("0")});
+            // A rate of b.value percent, 0.0v.
+            lines << RuleLines::line(RuleLines::condition(cs), card ? RuleLines::rateLabel() : QStringLiteral("总钟"),
+                                     card ? QStringLiteral("0.0%1").arg(b.value) : text(b.value));
+        }
+        // Shuffle the order of entry: the bands don't depend on it.
+        for (int i = int(lines.size()) - 1; i > 0; --i) {
+            const int j = int(r.bounded(i + 1));
+            lines.swapItemsAt(i, j);
+            bands.swapItemsAt(i, j);
+        }
+        const ScriptInputs in = card ? cardRules(lines, TierKind::Progressive, r.bounded(2))
+                                     : countRules(lines, TierKind::Progressive);
+        ScriptGenerator g;
+        const QString script = g.Generate(in);
+        QCOMPARE(ScriptInputsReader::fromText(script), in);
+        const auto program = ScriptReader::read(script);
+        QVERIFY(program);
+
+        for (int k = 0; k < 12; ++k) {
+            // A figure in hundredths: counts whole or with a half, turnover to the cent.
+            const std::int64_t top = card ? at + 2000 : (at + 5) * 100;
+            std::int64_t f = std::int64_t(r.bounded(quint64(top)));
+            if (!card)
+                f = f / 50 * 50;
+            if (k < 4) // at the bounds themselves
+                f = card ? (bands[k % bands.size()].lower ? bands[k % bands.size()].lower->number : 0)
+                         : (bands[k % bands.size()].lower ? bands[k % bands.size()].lower->number * 100 : 0);
+            std::int64_t expected = 0; // in 1/10000 of a yuan
+            if (card) {
+                for (const RandomBand& b : bands) {
+                    const std::int64_t lo = b.lower ? b.lower->number : 0;
+                    const std::int64_t hi = b.upper ? std::min(b.upper->number, f) : f;
+                    if (hi > lo)
+                        expected += (hi - lo) * b.value; // cents × 0.0v = 1/10000
+                }
+            } else {
+                const auto valueOf = [&](std::int64_t turn) -> std::int64_t {
+                    for (const RandomBand& b : bands)
+                        if ((!b.lower || holds(turn, b.lower->op, b.lower->number)) &&
+                            (!b.upper || holds(turn, b.upper->op, b.upper->number)))
+                            return b.value; // hundredths of a yuan
+                    return 0;
+                };
+                for (std::int64_t t = 1; t * 100 <= f; ++t)
+                    expected += valueOf(t) * 100;
+                if (f % 100 != 0)
+                    expected += valueOf(f / 100 + 1) * (f % 100);
+            }
+            const QString field = card ? RuleLines::cardSaleField() : kTurns;
+            const Evaluation e = ScriptEvaluator::run(*program, {{field, Currency::fromRaw(f * 100)}});
+            const Currency paid = in.modelType ? e.deductNamedClock : e.sumDeduct;
+            QVERIFY2(paid.raw() == expected,
+                     qPrintable(QStringLiteral("%1 at %2: script %3, by hand %4")
+                                    .arg(lines.join(u' '), Currency::fromRaw(f * 100).toString(), paid.toString(),
+                                         Currency::fromRaw(expected).toString())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TierBandsTest)
