@@ -172,8 +172,9 @@ Ladder ladder(const QStringList& lines, InputPart part, QStringView judgingType,
         const Band* next = k + 1 < l.ascending.size() ? &l.bands[l.ascending[k + 1]] : nullptr;
         if (next && (!b.bounded || next->lo <= b.hi))
             refuse(part, next->row, lines[next->row],
-                   QStringLiteral("和第%1行的档重叠：超额累进的每一钟、每一元只能属于一档。请把两行的界限分开。")
-                       .arg(b.row + 1));
+                   QStringLiteral("和第%1行的档重叠：超额累进的每一%2只能属于一档。请把两行的界限分开。")
+                       .arg(b.row + 1)
+                       .arg(card ? QStringLiteral("元") : QStringLiteral("钟")));
         if (!b.bounded)
             break;
         paid += Wide(b.full()) * b.value.raw();

@@ -143,6 +143,12 @@ QString TrialCalculation::kindsCompared(const ScriptInputs& in, InputPart part, 
         own == RuleLines::TierKind::Progressive ? RuleLines::TierKind::Reached : RuleLines::TierKind::Progressive;
     if ((part == InputPart::CardRules ? in.cardRules : in.rules).isEmpty())
         return {};
+    // Count bands need the calculation side to be the judging side; while they differ, only the kind that
+    // applies can pay, and figure is the judging side's alone.
+    ScriptInputs bands = in;
+    bands.countKind = RuleLines::TierKind::Progressive;
+    if (part == InputPart::Rules && TierBands::sidesDiffer(bands))
+        return {};
     const QString mine = arithmetic(in, part, figure, own), theirs = arithmetic(in, part, figure, other);
     if (mine.isEmpty() || theirs.isEmpty())
         return {};

@@ -42,7 +42,7 @@ public:
     static QString arithmetic(const ScriptInputs& in, InputPart part, Currency figure, RuleLines::TierKind kind);
     // The two kinds on figure, the list's own first, to show the difference in one line:
     // "现用“超额累进”：99 钟 × 6 + 51 钟 × 8 = 1002；换成“按达到的档全额计算”：150 钟 × 8 = 1200". Empty when either
-    // kind can't be worked out, or the list is empty. Never throws.
+    // kind can't be worked out (count rules whose two sides differ), or the list is empty. Never throws.
     static QString kindsCompared(const ScriptInputs& in, InputPart part, Currency figure);
     // A figure on which the two kinds of in's list part pay differently, for the rule sheet: halfway
     // again into the highest band (150 for a top band from turn 100 on), or the top of a closed one.

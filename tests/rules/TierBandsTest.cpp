@@ -348,6 +348,9 @@ void TierBandsTest::trial_data()
     QTest::newRow("card 12000") << cardRules(kCardTwo, P) << "12000" << "5000 元 × 0.03 + 2000 元 × 0.05 = 250"
                                 << "售卡阶梯现用“超额累进”：5000 元 × 0.03 + 2000 元 × 0.05 = 250；"
                                    "换成“按达到的档全额计算”：12000 元 × 0.05 = 600";
+    ScriptInputs sidesDiffer = countRules(kTwoBands, R);
+    sidesDiffer.goodsCal = {"推拿"}; // the other kind can't apply: nothing to set beside
+    QTest::newRow("reached, sides differ") << sidesDiffer << "150" << "没有符合的档，提成为 0" << "";
     QTest::newRow("card apart") << cardRules(kCardTwo, P, true) << "6000" << "点钟提成 1000 元 × 0.03 = 30"
                                 << "售卡阶梯现用“超额累进”：1000 元 × 0.03 = 30；换成“按达到的档全额计算”：6000 元 × 0.03 = 180";
 }
