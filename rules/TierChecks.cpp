@@ -176,6 +176,7 @@ private:
 
     void neverApplies(const Tier& tier, std::span<const Tier> earlier);
     void overlap(const Tier& later, const Tier& earlier);
+    void nested(std::vector<Tier> tiers);
     void gaps(std::vector<Tier> tiers);
     void closedTop(const std::vector<Tier>& tiers);
 
@@ -258,9 +259,38 @@ QList<Problem> Analysis::run()
         }
         taken.emplace(merged.lo, merged.hi);
     }
+    if (m_progressive)
+        nested(tiers);
     gaps(tiers);
     closedTop(tiers);
     return m_problems;
+}
+
+// Bands that share values where the searches above see none: an earlier band wholly inside a later one,
+// which the other kind takes for a deliberate exception listed first. In 超额累进 it is an overlap too.
+void Analysis::nested(std::vector<Tier> tiers)
+{
+    QList<int> said;
+    for (const Problem& p : m_problems)
+        if (p.severity == Severity::Error)
+            said << p.index;
+    std::stable_sort(tiers.begin(), tiers.end(), [](const Tier& a, const Tier& b) { return a.lo < b.lo; });
+    const Tier* widest = nullptr; // of those so far, the one reaching highest
+    for (const Tier& t : tiers) {
+        if (widest && widest->hi >= t.lo) {
+            const Tier& later = t.row > widest->row ? t : *widest;
+            const Tier& earlier = t.row > widest->row ? *widest : t;
+            if (!said.contains(later.row)) {
+                shared(later.row, entry(later.row) +
+                                      QStringLiteral("和第%1行的档重叠：超额累进的每一%2只能属于一档。请把两行的界限分开。")
+                                          .arg(earlier.row + 1)
+                                          .arg(unitWord()));
+                said << later.row;
+            }
+        }
+        if (!widest || t.hi > widest->hi)
+            widest = &t;
+    }
 }
 
 void Analysis::neverApplies(const Tier& tier, std::span<const Tier> earlier)

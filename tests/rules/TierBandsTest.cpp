@@ -237,6 +237,8 @@ void TierBandsTest::refusesWhatIsNoBand_data()
         << countRules({"(总钟>=1)and(总钟<=100)\\总钟\\6", "(总钟>=100)\\总钟\\8"}, P) << "和第1行的档重叠";
     QTest::newRow("a lower band open above")
         << countRules({"(总钟>=1)\\总钟\\6", "(总钟>=100)\\总钟\\8"}, P) << "和第1行的档重叠";
+    QTest::newRow("an earlier band inside a later one")
+        << countRules({"(总钟>=100)and(总钟<200)\\总钟\\8", "(总钟>=1)\\总钟\\6"}, P) << "的档重叠";
     QTest::newRow("equals") << countRules({"(总钟=5)\\总钟\\6"}, P) << "运算符“=”";
     QTest::newRow("part-turn bound") << countRules({"(总钟>=5.5)\\总钟\\6"}, P) << "不是整数";
     QTest::newRow("card bands share a yuan")
@@ -292,6 +294,8 @@ void TierBandsTest::checks_data()
     QTest::newRow("a band inside another")
         << cardRules({"(售卡业绩>=0)\\提成比例\\0.01", "(售卡业绩>=100)and(售卡业绩<200)\\提成比例\\0.02"}, P)
         << "E:5:1:整个落在第1行的档里";
+    QTest::newRow("an earlier band inside a later one")
+        << countRules({"(总钟>=100)and(总钟<200)\\总钟\\8", "(总钟>=1)\\总钟\\6"}, P) << "E:4:1:和第1行的档重叠";
     QTest::newRow("equals") << countRules({"(总钟=5)\\总钟\\6"}, P) << "E:4:0:“>=5”和“<=5”";
     QTest::newRow("part-turn bound") << countRules({"(总钟>=5.5)\\总钟\\6"}, P) << "E:4:0:不是整数";
     ScriptInputs otherType = countRules(kTwoBands, P);
