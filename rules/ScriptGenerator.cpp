@@ -100,8 +100,9 @@ void appendChain(ScriptOutput& out, const QStringList& lines, const QString& pla
         if (i > 0)
             add(out.text, CRLF % QStringLiteral("else "));
         const qsizetype begin = out.position();
-        const QString condition = bands && part == InputPart::Rules ? TierBands::scriptCondition(r.condition)
-                                                                    : r.condition;
+        // Count bands are tested on the count as turn numbers: ">=100" holds from a count of 99 on.
+        const QString shifted = bands && part == InputPart::Rules ? TierBands::scriptCondition(r.condition) : QString();
+        const QString& condition = bands && part == InputPart::Rules ? shifted : r.condition;
         add(out.text, QStringLiteral("if ") % condition % QStringLiteral(" then") % CRLF %
                           QStringLiteral("begin") % CRLF);
         body(out.text, r.value, bands ? &bands->bands[i] : nullptr);
