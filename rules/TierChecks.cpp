@@ -329,7 +329,10 @@ void Analysis::overlap(const Tier& later, const Tier& earlier)
     const Range both{high.lo, low.hi};
 
     QString where;
-    if (both.lo == both.hi)
+    if (m_progressive && !m_card) // bands of turns, by number
+        where = both.lo == both.hi ? QStringLiteral("第 %1 钟").arg(both.lo)
+                                   : QStringLiteral("第 %1–%2 钟").arg(both.lo).arg(both.hi);
+    else if (both.lo == both.hi)
         where = m_subject + QStringLiteral("为") +
                 (m_card ? Currency::fromRaw(both.lo).toString() : QString::number(both.lo));
     else if (!m_card)
@@ -341,8 +344,9 @@ void Analysis::overlap(const Tier& later, const Tier& earlier)
                 RuleSentence::number(lowUpper.number);
     QString message =
         m_progressive
-            ? entry(later.row) + QStringLiteral("和第%1行的档在%2时重叠：超额累进的每一%3只能属于一档。")
-                                     .arg(QString::number(earlier.row + 1), where, unitWord())
+            ? entry(later.row) + QStringLiteral("和第%1行的档在%2%3重叠：超额累进的每一%4只能属于一档。")
+                                     .arg(QString::number(earlier.row + 1), where,
+                                          m_card ? QStringLiteral("时") : QString(), unitWord())
             : entry(later.row) +
                   QStringLiteral("和第%1行在%2时都成立，脚本只用前面的第%1行：第%3行的 %4 在这时用不上。")
                       .arg(QString::number(earlier.row + 1), where, QString::number(later.row + 1),

@@ -282,7 +282,7 @@ void TierKindTest::overlappingBandsAreNotWritten()
     QVERIFY(m_dir->read(QStringLiteral("阶梯.txt")).isEmpty());
     QVERIFY(!m_dialogs->messages.isEmpty());
     const QString said = m_dialogs->messages.last().text;
-    QVERIFY2(said.contains(QStringLiteral("钟数阶梯规则第2行“(总钟>=100)\\总钟\\8”和第1行的档在总钟为100时重叠")),
+    QVERIFY2(said.contains(QStringLiteral("钟数阶梯规则第2行“(总钟>=100)\\总钟\\8”和第1行的档在第 100 钟重叠")),
              qPrintable(said));
     steps(QStringLiteral("count:按达到的档全额计算"));
     m_dialogs->setNextChoice(0); // the warnings' question: write anyway

@@ -287,7 +287,7 @@ void TierBandsTest::checks_data()
         << cardRules({"(售卡业绩<2000)\\提成比例\\0.1", "(售卡业绩>2000)\\提成比例\\0.2"}, P) << "";
     QTest::newRow("overlap is an error")
         << countRules({"(总钟>=1)and(总钟<=100)\\总钟\\6", "(总钟>=100)\\总钟\\8"}, P)
-        << "E:4:1:和第1行的档在总钟为100时重叠";
+        << "E:4:1:和第1行的档在第 100 钟重叠：超额累进的每一钟只能属于一档。要分开两行，请把第1行的 <=100 改为 <100";
     QTest::newRow("overlap, the other kind warns")
         << countRules({"(总钟>=1)and(总钟<=100)\\总钟\\6", "(总钟>=100)\\总钟\\8"}, TierKind::Reached)
         << "W:4:1:都成立";

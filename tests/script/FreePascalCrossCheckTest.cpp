@@ -220,6 +220,16 @@ void FreePascalCrossCheckTest::crossCheck_data()
         return in;
     };
     QTest::newRow("progressive, worked example") << g.Generate(progressive(worked)) << true;
+    QTest::newRow("progressive, 1-99 at 6 and 100 on at 8; 5000-10000 at 3% and 10000 on at 5%")
+        << g.Generate(progressive(ScriptInputs{"总钟",
+                                               "总钟",
+                                               {"足疗"},
+                                               {"足疗"},
+                                               {"(总钟>=1)and(总钟<100)\\总钟\\6", "(总钟>=100)\\总钟\\8"},
+                                               {"(售卡业绩>=5000)and(售卡业绩<10000)\\提成比例\\0.03",
+                                                "(售卡业绩>=10000)\\提成比例\\0.05"},
+                                               false}))
+        << true;
     QTest::newRow("progressive, bands with a gap, counted apart")
         << g.Generate(progressive(ScriptInputs{"总钟",
                                                "总钟",
