@@ -28,8 +28,9 @@ struct Tier {
 // The tier of line, the row-th of part's list (Rules: values are whole turns; CardRules: money, to
 // 1/10000). Every bound of line must be a number that Currency reads.
 Tier tierOf(int row, const RuleLines::Line& line, InputPart part);
-// The lowest and highest value of the tiers' unit: a tier without a bound from below or above ends there.
+// Where a tier without a bound from below starts: the lowest value of the tiers' unit.
 std::int64_t lowest();
+// Where a tier without a bound from above ends: the highest value of the tiers' unit.
 std::int64_t highest();
 
 // The tiers of one list, gathered as the checks read its lines: of each line only the values it takes are
