@@ -84,6 +84,28 @@ QString unitOf(InputPart part)
     return part == InputPart::CardRules ? QStringLiteral(" 元") : QStringLiteral(" 钟");
 }
 
+// What figure pays on the bands of l, band by band: "99 钟 × 6 + 51 钟 × 8 = 1002", "没有符合的档 = 0".
+QString bandArithmetic(const TierBands::Ladder& l, Currency figure, const QString& unit)
+{
+    const QList<TierBands::Term> terms = TierBands::terms(l, figure);
+    if (terms.isEmpty())
+        return QStringLiteral("没有符合的档 = 0");
+    // What the script pays: the full bands below as one constant, then its own part.
+    Currency paid;
+    const int band = TierBands::bandOf(l, figure);
+    if (band >= 0)
+        paid = plus(l.bands[band].below, times(terms.last().quantity, terms.last().value));
+    else
+        for (const TierBands::Beyond& y : l.beyond)
+            if (figure.raw() >= y.lo && figure.raw() <= y.hi)
+                paid = y.pay;
+    QString words;
+    for (const TierBands::Term& t : terms)
+        words += (words.isEmpty() ? QString() : QStringLiteral(" + ")) + t.quantity.toString() + unit +
+                 QStringLiteral(" × ") + t.value.toString();
+    return words + QStringLiteral(" = ") + paid.toString();
+}
+
 } // namespace
 
 QString TrialCalculation::arithmetic(const ScriptInputs& in, InputPart part, Currency figure,
@@ -93,25 +115,8 @@ QString TrialCalculation::arithmetic(const ScriptInputs& in, InputPart part, Cur
     const QStringList& lines = card ? in.cardRules : in.rules;
     const QString unit = unitOf(part);
     try {
-        if (kind == RuleLines::TierKind::Progressive) {
-            const TierBands::Ladder l = TierBands::ladder(in, part);
-            const QList<TierBands::Term> terms = TierBands::terms(l, figure);
-            if (terms.isEmpty())
-                return QStringLiteral("没有符合的档 = 0");
-            // What the script pays: the full bands below as one constant, then its own part.
-            Currency paid;
-            const int band = TierBands::bandOf(l, figure);
-            if (band >= 0)
-                paid = plus(l.bands[band].below, times(terms.last().quantity, terms.last().value));
-            else
-                for (const TierBands::Beyond& y : l.beyond)
-                    if (figure.raw() >= y.lo && figure.raw() <= y.hi)
-                        paid = y.pay;
-            QStringList words;
-            for (const TierBands::Term& t : terms)
-                words << t.quantity.toString() + unit + QStringLiteral(" × ") + t.value.toString();
-            return words.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + paid.toString();
-        }
+        if (kind == RuleLines::TierKind::Progressive)
+            return bandArithmetic(TierBands::ladder(in, part), figure, unit);
         // The whole figure at the first tier whose condition holds for it.
         for (int row = 0; row < lines.size(); ++row) {
             const auto line = card ? RuleLines::parseCardLine(lines[row])
@@ -201,6 +206,15 @@ TrialCalculation::Multipliers TrialCalculation::multipliersOf(const ScriptInputs
     Multipliers m;
     m.calculated = generator.typeCal().trimmed();
     m.judged = generator.typeIF().trimmed();
+    for (const InputPart part : {InputPart::Rules, InputPart::CardRules}) {
+        if (tierKindOf(in, part) != RuleLines::TierKind::Progressive)
+            continue;
+        try {
+            (part == InputPart::Rules ? m.countBands : m.cardBands) = TierBands::ladder(in, part);
+        } catch (const platform::Error&) {
+            // No bands: none is worded, as arithmetic() words none.
+        }
+    }
     for (const QString& line : in.rules)
         m.count << valueOf(line, in.type, generator.typeIF());
     for (const QString& line : in.cardRules)
@@ -230,7 +244,11 @@ QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e
             if (c.applied < 0)
                 continue;
             const Currency figure = e.variables.value(card ? money : values.judged);
-            term = arithmetic(in, parts[i], figure, RuleLines::TierKind::Progressive)
+            const std::optional<TierBands::Ladder>& bands = card ? values.cardBands : values.countBands;
+            if (multipliers && !bands)
+                continue;
+            term = (multipliers ? bandArithmetic(*bands, figure, unitOf(parts[i]))
+                                : arithmetic(in, parts[i], figure, RuleLines::TierKind::Progressive))
                        .section(QStringLiteral(" = "), 0, 0);
             if (term.isEmpty())
                 continue;

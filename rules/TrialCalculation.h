@@ -4,6 +4,7 @@
 #include "script/ScriptEvaluator.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
+#include "rules/TierBands.h"
 
 #include <optional>
 #include <QHash>
@@ -68,6 +69,7 @@ public:
         QStringList card;  // per card-sale line, the rate: "0.05"
         QString calculated; // the variable of the turns paid for: "VarClock"
         QString judged;     // the variable of the turns the tiers test
+        std::optional<TierBands::Ladder> countBands, cardBands; // a 超额累进 list's bands
     };
     static QString arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
                               const ScriptGenerator& generator, const Multipliers* multipliers = nullptr);
