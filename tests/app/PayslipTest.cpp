@@ -4,10 +4,13 @@
 #include "app/StaffTableView.h"
 #include "rules/Payslip.h"
 #include "tests/support/ExeDir.h"
+#include "tests/support/NextModal.h"
 #include "tests/support/TestDialogs.h"
 
 #include <memory>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -34,6 +37,7 @@ private slots:
     void fileNames();
     void aSlipNeverSplitsAcrossPages();
     void printerTakesTheSameSlips();
+    void printedThroughTheSystemsDialog();
 
 private:
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2)); }
@@ -314,6 +318,37 @@ void PayslipTest::printerTakesTheSameSlips()
     const QString text = pdfText(path);
     const QStringList slips = text.split(QStringLiteral("明细"), Qt::SkipEmptyParts);
     QCOMPARE(slips.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString wrong = wrongIn(slips[i], kMembers[i]);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u'\n' + slips[i]));
+    }
+}
+
+// 明细单… ▸ 打印…: the system's print dialog (through the print module), the file printer chosen as an
+// operator would; every member's slip comes out.
+void PayslipTest::printedThroughTheSystemsDialog()
+{
+    StaffTableView* view = openComparedTable();
+    QVERIFY(view);
+    const QString path = m_dir->file(QStringLiteral("printed.pdf"));
+    QString title;
+    testsupport::onNextModal([&](QWidget* modal) {
+        title = modal->windowTitle();
+        auto* printers = modal->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file = modal->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (printers && file) {
+            printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+            file->setText(path);
+        }
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    m_dialogs->setNextChoice(0); // 打印…
+    m_dialogs->setNextInput(QStringLiteral("二月 提成明细"));
+    click(view->btnSlips);
+    QCOMPARE(title, QStringLiteral("打印提成明细单"));
+    const QString text = pdfText(path);
+    QCOMPARE(text.count(QStringLiteral("二月 提成明细")), 3);
+    const QStringList slips = text.split(QStringLiteral("二月 提成明细"), Qt::SkipEmptyParts);
     for (int i = 0; i < 3; ++i) {
         const QString wrong = wrongIn(slips[i], kMembers[i]);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u'\n' + slips[i]));
