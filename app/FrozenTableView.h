@@ -10,6 +10,7 @@ class FrozenTableView : public QTableView {
 public:
     explicit FrozenTableView(QWidget* parent = nullptr);
 
+    // Shows model in both views, with one selection.
     void setModel(QAbstractItemModel* model) override;
     // Keeps the first count columns in view; 0 lets every column scroll.
     void setFrozenColumns(int count);
