@@ -207,10 +207,29 @@ void StaffTableView::importFigures()
             QStringLiteral("员工数字 (*.csv *.xlsx *.txt);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv *.txt);;所有文件 (*)"));
         if (path.isEmpty())
             return;
+        // A workbook of several sheets: the operator says which.
+        QString sheet;
+        if (const QStringList sheets = StaffFigures::sheetsOf(path); sheets.size() > 1) {
+            if (sheets.size() <= kSheetButtons) {
+                const int chosen = platform::dialogs().ask(
+                    QStringLiteral("这个工作簿有 %1 个工作表：读哪一个？").arg(sheets.size()),
+                    QStringLiteral("导入员工数字"), sheets + QStringList{QStringLiteral("取消")}, 0,
+                    platform::MB_ICONQUESTION);
+                if (chosen < 0 || chosen >= sheets.size())
+                    return;
+                sheet = sheets[chosen];
+            } else {
+                sheet = sheets.first();
+                if (!platform::dialogs().inputQuery(
+                        QStringLiteral("导入员工数字"),
+                        QStringLiteral("读哪一个工作表？（%1）").arg(sheets.join(QStringLiteral("、"))), sheet))
+                    return;
+            }
+        }
         m_pause->stop();
         StaffTable table;
         try {
-            StaffFigures figures = StaffFigures::fromFile(path, m_codePage);
+            StaffFigures figures = StaffFigures::fromFile(path, m_codePage, sheet.trimmed());
             // The file is refused whole when the rules can't run on it: the earlier table stays.
             const StaffScript now = StaffScript::fromInputs(m_inputs, m_codePage);
             table = StaffTable::build(figures, now, m_old ? &*m_old : nullptr);

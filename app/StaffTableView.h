@@ -24,6 +24,8 @@ public:
     static constexpr int kLiveRows = 2000;
     // The pause after the last change before a large table is calculated again, ms.
     static constexpr int kPauseMs = 500;
+    // A workbook of up to this many sheets offers each as a button; one of more asks for the name.
+    static constexpr int kSheetButtons = 6;
 
     // The view for a deployment whose files are in code page codePage; scriptPath is the script in force.
     StaffTableView(int codePage, QString scriptPath, QWidget* parent = nullptr);
@@ -45,8 +47,8 @@ public:
     // The model shown (before sorting).
     const StaffTableModel& model() const { return *m_model; }
 
-    // 导入员工数字…: asks for a CSV file and shows its table; a refused file is reported and the earlier
-    // table stays. Never throws.
+    // 导入员工数字…: asks for a CSV file or a workbook (and for a workbook of several sheets, which one) and
+    // shows its table; a refused file is reported and the earlier table stays. Never throws.
     void importFigures();
     // 对比现行阶梯 on or off: on reads the script in force and adds its columns; one that can't be read is
     // reported with its line, and the button goes off. Never throws.

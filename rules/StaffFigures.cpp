@@ -210,6 +210,21 @@ StaffFigures StaffFigures::fromBytes(const QByteArray& bytes, int codePage)
     return f;
 }
 
+QStringList StaffFigures::sheetsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes)
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (!StaffWorkbook::isWorkbook(bytes))
+        return {};
+    try {
+        return StaffWorkbook::sheetNames(bytes);
+    } catch (const platform::Error&) {
+        return {};
+    }
+}
+
 StaffFigures StaffFigures::fromFile(const QString& path, int codePage, const QString& sheet)
 {
     QFile file(path);

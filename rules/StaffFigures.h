@@ -27,6 +27,10 @@ struct StaffFigures {
     // a workbook protected by a password, or a sheet given for a CSV file.
     static StaffFigures fromFile(const QString& path, int codePage, const QString& sheet = {});
 
+    // The sheets of the workbook at path, in order; empty for a CSV file, or for a file that can't be read
+    // or isn't a sound workbook (fromFile then says why). Never throws.
+    static QStringList sheetsOf(const QString& path);
+
     // Where a cell is, as the operator finds it: "第5行C列" in a CSV file, "Sheet1!C5" in a workbook.
     // row as Excel numbers it, column 0-based.
     QString cellName(int row, int column) const;

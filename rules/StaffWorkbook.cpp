@@ -330,37 +330,62 @@ void refuseOtherOffice(const QByteArray& bytes)
                                          "另存为“Excel 工作簿（*.xlsx）”或“CSV UTF-8”，再导入。"));
 }
 
+namespace {
+
+// The workbook part of archive, its relationships and its sheets in order. Throws as read().
+struct Book {
+    QString part;
+    Relations relations;
+    QList<Sheet> sheets;
+};
+
+Book bookOf(const Archive& archive)
+{
+    Book book;
+    book.part = relationsOf(archive, QString()).byType.value(QStringLiteral("officeDocument"));
+    if (book.part.isEmpty())
+        book.part = QStringLiteral("xl/workbook.xml");
+    if (!archive.has(book.part)) {
+        if (archive.has(QStringLiteral("EncryptedPackage")))
+            throw platform::Error(kPassword);
+        broken(QStringLiteral("没有工作簿 %1").arg(book.part));
+    }
+    book.relations = relationsOf(archive, book.part);
+    pugi::xml_document doc;
+    parse(doc, archive.part(book.part), book.part);
+    for (pugi::xml_node s = child(child(child(doc, "workbook"), "sheets"), "sheet"); s; s = s.next_sibling()) {
+        if (!is(s, "sheet"))
+            continue;
+        QString id;
+        for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute()) {
+            const char* colon = std::strchr(a.name(), ':');
+            if (colon && std::strcmp(colon, ":id") == 0)
+                id = text(a.value());
+        }
+        book.sheets.append({text(s.attribute("name").value()), book.relations.byId.value(id)});
+    }
+    if (book.sheets.isEmpty())
+        broken(QStringLiteral("没有工作表"));
+    return book;
+}
+
+} // namespace
+
+QStringList sheetNames(const QByteArray& bytes)
+{
+    const Archive archive(bytes);
+    QStringList names;
+    for (const Sheet& s : bookOf(archive).sheets)
+        names << s.name;
+    return names;
+}
+
 StaffFigures read(const QByteArray& bytes, const QString& sheetName)
 {
     const Archive archive(bytes);
-    QString workbook = relationsOf(archive, QString()).byType.value(QStringLiteral("officeDocument"));
-    if (workbook.isEmpty())
-        workbook = QStringLiteral("xl/workbook.xml");
-    if (!archive.has(workbook)) {
-        if (archive.has(QStringLiteral("EncryptedPackage")))
-            throw platform::Error(kPassword);
-        broken(QStringLiteral("没有工作簿 %1").arg(workbook));
-    }
-    const Relations relations = relationsOf(archive, workbook);
-
-    QList<Sheet> sheets;
-    {
-        pugi::xml_document doc;
-        parse(doc, archive.part(workbook), workbook);
-        for (pugi::xml_node s = child(child(child(doc, "workbook"), "sheets"), "sheet"); s; s = s.next_sibling()) {
-            if (!is(s, "sheet"))
-                continue;
-            QString id;
-            for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute()) {
-                const char* colon = std::strchr(a.name(), ':');
-                if (colon && std::strcmp(colon, ":id") == 0)
-                    id = text(a.value());
-            }
-            sheets.append({text(s.attribute("name").value()), relations.byId.value(id)});
-        }
-    }
-    if (sheets.isEmpty())
-        broken(QStringLiteral("没有工作表"));
+    const Book book = bookOf(archive);
+    const Relations& relations = book.relations;
+    const QList<Sheet>& sheets = book.sheets;
     const Sheet* chosen = &sheets.first();
     if (!sheetName.isEmpty()) {
         chosen = nullptr;

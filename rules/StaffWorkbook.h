@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Staff figures from an Excel workbook (.xlsx), read as the CSV reader reads a file: a sheet's cells as
 // Excel shows them, text as text ("0007" stays "0007"), numbers in their shortest form, formulas by the
@@ -17,6 +18,8 @@ bool isWorkbook(const QByteArray& bytes);
 // a cell beyond the header or a header without a name ("Sheet1!C1"); platform::LibraryMissing when the
 // zip library can't be loaded.
 StaffFigures read(const QByteArray& bytes, const QString& sheet = {});
+// The names of the workbook bytes' sheets, in order. Throws as read.
+QStringList sheetNames(const QByteArray& bytes);
 // Throws platform::Error saying what to do when bytes are an old Excel file (.xls) or a workbook that a
 // password protects (both are compound files of Office); returns for anything else.
 void refuseOtherOffice(const QByteArray& bytes);

@@ -235,12 +235,21 @@ void StaffTableViewTest::refusedFilesKeepTheTable()
     QVERIFY(m_dialogs->messages.last().text.contains(QStringLiteral("行")));
     QCOMPARE(columnOf(QStringLiteral("差额")), -1);
 
-    // A workbook reads as the CSV file did: its first sheet, "0007" kept.
+    // A workbook reads as the CSV file did, "0007" kept; of its two sheets the operator picks one.
+    m_dialogs->setNextChoice(0);
     import(QStringLiteral("staff.xlsx"));
+    QCOMPARE(m_dialogs->questions.last().buttons, QStringList({"员工", "二月", "取消"}));
     QCOMPARE(view->tblStaff->model()->rowCount(), 4);
     QCOMPARE(shown(2, "工号"), "0007");
     QVERIFY2(view->lblStatus->text().contains(QStringLiteral("3 名员工（工作表“员工”）")),
              qPrintable(view->lblStatus->text()));
+    m_dialogs->setNextChoice(1);
+    import(QStringLiteral("staff.xlsx"));
+    QCOMPARE(shown(1, "工号"), "0012");
+    QVERIFY(view->lblStatus->text().contains(QStringLiteral("2 名员工（工作表“二月”）")));
+    m_dialogs->setNextChoice(-1); // Escape: nothing read, the table stays
+    import(QStringLiteral("staff.xlsx"));
+    QCOMPARE(view->tblStaff->model()->rowCount(), 3);
 }
 
 // More members than follow every keystroke: the figures say they are out of date until the operator
