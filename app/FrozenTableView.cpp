@@ -15,7 +15,8 @@ FrozenTableView::FrozenTableView(QWidget* parent) : QTableView(parent), m_frozen
     m_frozen->setEditTriggers(NoEditTriggers);
     m_frozen->setWordWrap(false);
     // A line on its right edge marks where the scrolling part begins.
-    m_frozen->setStyleSheet(QStringLiteral("QTableView { border: none; border-right: 1px solid palette(mid); }"));
+    m_frozen->setStyleSheet(
+        QStringLiteral("QTableView { border: none; border-right: 1px solid palette(mid); }"));
     m_frozen->hide();
     setVerticalScrollMode(ScrollPerPixel);
 
@@ -38,13 +39,14 @@ FrozenTableView::FrozenTableView(QWidget* parent) : QTableView(parent), m_frozen
                     horizontalHeader()->sortIndicatorOrder() != order)
                     sortByColumn(section, order);
             });
-    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
-        QHeaderView* h = m_frozen->horizontalHeader();
-        if (h->sortIndicatorSection() != section || h->sortIndicatorOrder() != order) {
-            const QSignalBlocker blocker(h);
-            h->setSortIndicator(section, order);
-        }
-    });
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int section, Qt::SortOrder order) {
+                QHeaderView* h = m_frozen->horizontalHeader();
+                if (h->sortIndicatorSection() != section || h->sortIndicatorOrder() != order) {
+                    const QSignalBlocker blocker(h);
+                    h->setSortIndicator(section, order);
+                }
+            });
 }
 
 void FrozenTableView::setModel(QAbstractItemModel* model)
@@ -58,7 +60,8 @@ void FrozenTableView::setModel(QAbstractItemModel* model)
     m_frozen->horizontalHeader()->setSortIndicatorShown(true);
     m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, &FrozenTableView::updateFrozen, Qt::QueuedConnection);
+        connect(model, &QAbstractItemModel::modelReset, this, &FrozenTableView::updateFrozen,
+                Qt::QueuedConnection);
         connect(model, &QAbstractItemModel::columnsInserted, this, &FrozenTableView::updateFrozen,
                 Qt::QueuedConnection);
     }
@@ -136,7 +139,8 @@ QModelIndex FrozenTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardM
     // Moving left onto a cell behind the frozen columns scrolls it out from under them.
     if (cursorAction == MoveLeft && current.column() >= m_count && m_count > 0 &&
         visualRect(current).topLeft().x() < frozenWidth()) {
-        const int newValue = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth();
+        const int newValue =
+            horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth();
         horizontalScrollBar()->setValue(newValue);
     }
     return current;

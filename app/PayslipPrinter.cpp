@@ -72,8 +72,10 @@ public:
         const double valueWidth = (m_width - valuesLeft - gap * (columns - 1)) / columns;
         const auto left = [&](int c) { return valuesLeft + c * (valueWidth + gap); };
         if (slip.compares) {
-            const double a = paragraph(Payslip::oldHeading(), fonts.bold, left(0), valueWidth, Qt::AlignLeft, y);
-            const double b = paragraph(Payslip::newHeading(), fonts.bold, left(1), valueWidth, Qt::AlignLeft, y);
+            const double a =
+                paragraph(Payslip::oldHeading(), fonts.bold, left(0), valueWidth, Qt::AlignLeft, y);
+            const double b =
+                paragraph(Payslip::newHeading(), fonts.bold, left(1), valueWidth, Qt::AlignLeft, y);
             m_rules.push_back(std::max(a, b) + kRowGap * m_point / 2);
             y = std::max(a, b) + kRowGap * m_point;
         }
@@ -81,7 +83,8 @@ public:
             const QFont& f = l.total ? fonts.bold : fonts.text;
             // Old beside new, numbers line up on the right; alone, they stand next to their label.
             const Qt::Alignment align = l.number && slip.compares ? Qt::AlignRight : Qt::AlignLeft;
-            double bottom = paragraph(l.label, l.total ? fonts.bold : fonts.text, 0, labelWidth, Qt::AlignLeft, y);
+            double bottom =
+                paragraph(l.label, l.total ? fonts.bold : fonts.text, 0, labelWidth, Qt::AlignLeft, y);
             if (slip.compares) {
                 bottom = std::max(bottom, paragraph(l.oldValue, f, left(0), valueWidth, align, y));
                 bottom = std::max(bottom, paragraph(l.value, f, left(1), valueWidth, align, y));
@@ -115,7 +118,8 @@ private:
     };
 
     // text in lines of width at (x, y); returns the y below its last line.
-    double paragraph(const QString& text, const QFont& f, double x, double width, Qt::Alignment align, double y)
+    double paragraph(const QString& text, const QFont& f, double x, double width, Qt::Alignment align,
+                     double y)
     {
         auto layout = std::make_unique<QTextLayout>(text, f, &m_device);
         QTextOption option(align);

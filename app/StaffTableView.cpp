@@ -17,8 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPagedPaintDevice>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -160,8 +160,8 @@ void StaffTableView::layColumns(bool newColumns)
         tblStaff->resizeColumnsToContents();
         for (int c = 0; c < columns.size(); ++c)
             if (columns[c].kind == StaffTable::Kind::Text)
-                tblStaff->setColumnWidth(c, std::min(tblStaff->columnWidth(c),
-                                                     columns[c].identifying ? kIdentifying : kLongest));
+                tblStaff->setColumnWidth(
+                    c, std::min(tblStaff->columnWidth(c), columns[c].identifying ? kIdentifying : kLongest));
     }
     // A number cut short ("-2000…") is a wrong number: its column grows to the widest, the total's too.
     QFont bold = tblStaff->font();
@@ -204,7 +204,8 @@ void StaffTableView::importFigures()
     reportingErrors([this] {
         const QString path = platform::dialogs().openFileName(
             QStringLiteral("导入员工数字"), m_figuresPath.isEmpty() ? QDir::homePath() : m_figuresPath,
-            QStringLiteral("员工数字 (*.csv *.xlsx *.txt);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv *.txt);;所有文件 (*)"));
+            QStringLiteral("员工数字 (*.csv *.xlsx *.txt);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv "
+                           "*.txt);;所有文件 (*)"));
         if (path.isEmpty())
             return;
         // A workbook of several sheets: the operator says which.
@@ -222,7 +223,8 @@ void StaffTableView::importFigures()
                 sheet = sheets.first();
                 if (!platform::dialogs().inputQuery(
                         QStringLiteral("导入员工数字"),
-                        QStringLiteral("读哪一个工作表？（%1）").arg(sheets.join(QStringLiteral("、"))), sheet))
+                        QStringLiteral("读哪一个工作表？（%1）").arg(sheets.join(QStringLiteral("、"))),
+                        sheet))
                     return;
             }
         }
@@ -317,7 +319,8 @@ void StaffTableView::makeSlips()
             return;
         const QDate today = QDate::currentDate();
         QString title = QStringLiteral("%1年%2月 提成明细").arg(today.year()).arg(today.month());
-        if (!platform::dialogs().inputQuery(QStringLiteral("提成明细单"), QStringLiteral("明细单的标题："), title))
+        if (!platform::dialogs().inputQuery(QStringLiteral("提成明细单"), QStringLiteral("明细单的标题："),
+                                            title))
             return;
         const QList<Payslip> slips = Payslip::of(m_model->table(), title.trimmed(), shownOrder());
         const QFileInfo figures(m_figuresPath);

@@ -58,7 +58,9 @@ QList<Payslip> Payslip::of(const StaffTable& table, const QString& title, const 
         s.title = title;
         s.compares = compares;
         s.rowNumber = row.rowNumber;
-        const auto cell = [&](const StaffTable::Column* c) { return c ? table.cellText(row, *c) : QString(); };
+        const auto cell = [&](const StaffTable::Column* c) {
+            return c ? table.cellText(row, *c) : QString();
+        };
         for (const StaffTable::Column& c : table.columns()) {
             if (c.identifying)
                 s.who.append(line(c.header, table.cellText(row, c)));
@@ -78,12 +80,12 @@ QList<Payslip> Payslip::of(const StaffTable& table, const QString& title, const 
         } else {
             std::int64_t total = 0;
             if (!sum || !clock ||
-                __builtin_add_overflow(StaffTable::number(row, *sum).raw(), StaffTable::number(row, *clock).raw(),
-                                       &total))
+                __builtin_add_overflow(StaffTable::number(row, *sum).raw(),
+                                       StaffTable::number(row, *clock).raw(), &total))
                 throw platform::Error(
                     QStringLiteral("第%1行的提成合计超出了 Currency 的范围。").arg(row.rowNumber));
-            s.lines.append(
-                line(QStringLiteral("提成合计"), StaffTable::moneyText(Currency::fromRaw(total)), {}, true, true));
+            s.lines.append(line(QStringLiteral("提成合计"), StaffTable::moneyText(Currency::fromRaw(total)),
+                                {}, true, true));
         }
         slips.append(std::move(s));
     }
@@ -112,9 +114,9 @@ QString Payslip::safeStem(const QString& text)
     while (s.startsWith(u'.') || s.startsWith(u' '))
         s.remove(0, 1);
     // Device names are no file on Windows, with any extension: "CON.pdf" opens the console.
-    static const QSet<QString> devices{"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
-                                       "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4",
-                                       "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
+    static const QSet<QString> devices{"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3",   "COM4",
+                                       "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",
+                                       "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
     if (devices.contains(s.section(u'.', 0, 0).trimmed().toUpper()))
         s.prepend(u'_');
     return s;

@@ -19,8 +19,8 @@ struct Payslip {
         bool total = false;  // what the member is paid: set in bold
     };
 
-    QString title;     // as the operator typed it: "2027年1月 提成明细"
-    QList<Line> who;   // the identifying columns: 工号, 姓名 …
+    QString title;   // as the operator typed it: "2027年1月 提成明细"
+    QList<Line> who; // the identifying columns: 工号, 姓名 …
     QList<Line> lines; // figures, 适用的档, 算式, 阶梯提成, 阶梯点钟提成, 提成合计 (and 差额)
     bool compares = false;
     int rowNumber = 0; // the member's row in the staff file

@@ -23,7 +23,7 @@ struct Collector {
     bool inRecord = false;
     int lastEnd = 0; // the character that ended the last record or blank line
     int row = 0;     // Excel's number of the last row ended
-    QString error; // the first problem; parsing stops at once
+    QString error;   // the first problem; parsing stops at once
 };
 
 // A cell's text whole: a byte-order mark that starts it is part of it (the file's own was taken off).
@@ -242,7 +242,8 @@ StaffFigures StaffFigures::fromFile(const QString& path, int codePage, const QSt
         return StaffWorkbook::read(bytes, sheet);
     StaffWorkbook::refuseOtherOffice(bytes);
     if (!sheet.isEmpty())
-        throw platform::Error(QStringLiteral("%1 不是 Excel 工作簿，没有工作表“%2”：工作表只用于 .xlsx 文件。")
-                                  .arg(QDir::toNativeSeparators(path), sheet));
+        throw platform::Error(
+            QStringLiteral("%1 不是 Excel 工作簿，没有工作表“%2”：工作表只用于 .xlsx 文件。")
+                .arg(QDir::toNativeSeparators(path), sheet));
     return fromBytes(bytes, codePage);
 }

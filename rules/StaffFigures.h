@@ -13,8 +13,9 @@ struct StaffFigures {
     QStringList headers;     // the named columns, in file order (a trailing column without a name dropped)
     QList<QStringList> rows; // one per member, as many cells as headers (a missing cell is empty)
     QList<int> rowNumbers;   // each row as Excel shows it: the header is row 1, blank rows count
-    QString encoding;        // "UTF-8" or the code page's name ("GBK"), or the sheet ("工作表“员工”"), for the summary
-    QString sheet;           // the workbook's sheet the figures came from; empty for CSV
+    QString
+        encoding; // "UTF-8" or the code page's name ("GBK"), or the sheet ("工作表“员工”"), for the summary
+    QString sheet; // the workbook's sheet the figures came from; empty for CSV
 
     // The figures of a CSV file's bytes: UTF-8 with or without its byte-order mark when the bytes are
     // valid UTF-8, else code page codePage, strictly. Quoted fields may hold commas, doubled quotes and line

@@ -66,10 +66,12 @@ const Zip& zip()
     return api;
 }
 
-const QString kNotWorkbook = QStringLiteral("文件是 zip 压缩包，却不是能读的 Excel 工作簿（%1）：不是CSV文件，"
-                                            "也不是 .xlsx；请在 Excel 里打开它，另存为“Excel 工作簿”或“CSV UTF-8”。");
-const QString kPassword = QStringLiteral("这个 Excel 工作簿设了密码，读不了：请在 Excel 里打开它，在“文件 ▸ 信息 ▸ "
-                                         "保护工作簿 ▸ 用密码进行加密”里清除密码后保存，再导入（或另存为 CSV）。");
+const QString kNotWorkbook =
+    QStringLiteral("文件是 zip 压缩包，却不是能读的 Excel 工作簿（%1）：不是CSV文件，"
+                   "也不是 .xlsx；请在 Excel 里打开它，另存为“Excel 工作簿”或“CSV UTF-8”。");
+const QString kPassword =
+    QStringLiteral("这个 Excel 工作簿设了密码，读不了：请在 Excel 里打开它，在“文件 ▸ 信息 ▸ "
+                   "保护工作簿 ▸ 用密码进行加密”里清除密码后保存，再导入（或另存为 CSV）。");
 
 [[noreturn]] void broken(const QString& why)
 {
@@ -92,7 +94,8 @@ public:
         zip_error_t error;
         m_zip.error_init(&error);
         const std::unique_ptr<zip_error_t, void (*)(zip_error_t*)> fini(&error, zip().error_fini);
-        zip_source_t* source = m_zip.source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        zip_source_t* source =
+            m_zip.source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
         if (!source)
             failed(&error);
         m_archive = m_zip.open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -148,10 +151,13 @@ private:
 // A part parsed as XML, its text kept whole: a cell of one blank stays one blank.
 void parse(pugi::xml_document& doc, const QByteArray& bytes, const QString& name)
 {
-    const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                                          pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!result)
-        broken(QStringLiteral("%1 第 %2 字节：%3").arg(name).arg(result.offset).arg(QString::fromUtf8(result.description())));
+        broken(QStringLiteral("%1 第 %2 字节：%3")
+                   .arg(name)
+                   .arg(result.offset)
+                   .arg(QString::fromUtf8(result.description())));
 }
 
 QString text(const char* utf8)
@@ -326,8 +332,9 @@ void refuseOtherOffice(const QByteArray& bytes)
         utf16 += QByteArray(1, *c) + '\0';
     if (bytes.contains(utf16))
         throw platform::Error(kPassword);
-    throw platform::Error(QStringLiteral("这是旧的 Excel 97-2003 工作簿（.xls），读不了：请在 Excel 里打开它，"
-                                         "另存为“Excel 工作簿（*.xlsx）”或“CSV UTF-8”，再导入。"));
+    throw platform::Error(
+        QStringLiteral("这是旧的 Excel 97-2003 工作簿（.xls），读不了：请在 Excel 里打开它，"
+                       "另存为“Excel 工作簿（*.xlsx）”或“CSV UTF-8”，再导入。"));
 }
 
 namespace {
@@ -353,7 +360,8 @@ Book bookOf(const Archive& archive)
     book.relations = relationsOf(archive, book.part);
     pugi::xml_document doc;
     parse(doc, archive.part(book.part), book.part);
-    for (pugi::xml_node s = child(child(child(doc, "workbook"), "sheets"), "sheet"); s; s = s.next_sibling()) {
+    for (pugi::xml_node s = child(child(child(doc, "workbook"), "sheets"), "sheet"); s;
+         s = s.next_sibling()) {
         if (!is(s, "sheet"))
             continue;
         QString id;
@@ -396,7 +404,8 @@ StaffFigures read(const QByteArray& bytes, const QString& sheetName)
                 chosen = &s; // Excel's sheet names match without regard to case
         }
         if (!chosen)
-            throw platform::Error(QStringLiteral("工作簿里没有工作表“%1”；它有 %2。").arg(sheetName, names.join(u'、')));
+            throw platform::Error(
+                QStringLiteral("工作簿里没有工作表“%1”；它有 %2。").arg(sheetName, names.join(u'、')));
     }
     if (chosen->part.isEmpty() || !archive.has(chosen->part))
         broken(QStringLiteral("工作表“%1”的内容不在里面").arg(chosen->name));
@@ -464,9 +473,10 @@ StaffFigures read(const QByteArray& bytes, const QString& sheetName)
             // not yet opened in Excel) has none, or an empty one, and 0 in its place would be a wrong
             // commission. An empty text is a text formula's value.
             if (child(c, "f") && (!v || (!*value && std::strcmp(type, "str") != 0)))
-                throw platform::Error(QStringLiteral("%1 是公式，工作簿里却没有存它算出的值：请用 Excel 打开这个工作簿，"
-                                                     "保存一次，再导入。")
-                                          .arg(f.cellName(rowNumber, column)));
+                throw platform::Error(
+                    QStringLiteral("%1 是公式，工作簿里却没有存它算出的值：请用 Excel 打开这个工作簿，"
+                                   "保存一次，再导入。")
+                        .arg(f.cellName(rowNumber, column)));
             QString cell;
             if (std::strcmp(type, "s") == 0) {
                 const int index = std::atoi(value);

@@ -1,8 +1,8 @@
 #include "tools/CheckCommand.h"
 
+#include "app/PayslipPrinter.h"
 #include "platform/Error.h"
 #include "platform/LateLibrary.h"
-#include "app/PayslipPrinter.h"
 #include "rules/Payslip.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptFile.h"
@@ -127,7 +127,9 @@ int table(const TableArgs& a, int codePage, Outcome& o)
                 }
                 if (!a.slipsFolder.isEmpty()) {
                     const QStringList files = PayslipPrinter::exportFolder(list, a.slipsFolder);
-                    o.err += line(QStringLiteral("%1：%2 个 PDF，每人一个").arg(shown(a.slipsFolder)).arg(files.size()));
+                    o.err += line(QStringLiteral("%1：%2 个 PDF，每人一个")
+                                      .arg(shown(a.slipsFolder))
+                                      .arg(files.size()));
                 }
             }
         } catch (const platform::LibraryMissing&) {
@@ -151,14 +153,16 @@ QString usage()
         "用法：quandel-check 阶梯文件…\n"
         "      quandel-check 阶梯文件 --figures 员工数字.csv|员工数字.xlsx [--sheet 工作表] [--compare "
         "现行阶梯文件]\n"
-        "                    [--out 结果.csv|结果.xlsx] [--slips 明细单.pdf] [--slips-folder 文件夹] [--title "
+        "                    [--out 结果.csv|结果.xlsx] [--slips 明细单.pdf] [--slips-folder 文件夹] "
+        "[--title "
         "标题]\n"
         "\n"
         "检查阶梯文件，每个问题一行，以文件名开头，措辞与生成器窗口相同。\n"
         "退出状态：0 没有问题，1 只有警告，2 有错误，3 文件不存在或读不了。\n"
         "生成器没有写过、但读得懂的阶梯：报一个警告；读不懂的：报错误（注明行和列）。\n"
         "\n"
-        "--figures  用员工数字（CSV，UTF-8 或 GBK；或 Excel 工作簿 .xlsx）算每名员工的阶梯提成、阶梯点钟提成、\n"
+        "--figures  用员工数字（CSV，UTF-8 或 GBK；或 Excel 工作簿 "
+        ".xlsx）算每名员工的阶梯提成、阶梯点钟提成、\n"
         "           适用的档和算式，最后一行“合计”。\n"
         "--sheet    读工作簿里这个名字的工作表（不给时读第一个）。\n"
         "--compare  同时算现行阶梯（旧），列出现行提成、新提成和“差额”（新减旧）。\n"
@@ -174,7 +178,8 @@ QString usage()
         "\n"
         "Usage: quandel-check SCRIPT…\n"
         "       quandel-check SCRIPT --figures STAFF.csv|STAFF.xlsx [--sheet NAME] [--compare OLD_SCRIPT]\n"
-        "                     [--out RESULT.csv|RESULT.xlsx] [--slips SLIPS.pdf] [--slips-folder DIR] [--title "
+        "                     [--out RESULT.csv|RESULT.xlsx] [--slips SLIPS.pdf] [--slips-folder DIR] "
+        "[--title "
         "TITLE]\n"
         "\n"
         "Checks commission scripts and prints each problem on one line, prefixed by the file, worded as the\n"
@@ -185,17 +190,21 @@ QString usage()
         "\n"
         "--figures  runs the script on every staff member of a CSV file (UTF-8 or the code page, GBK by "
         "default)\n"
-        "           or an Excel workbook (.xlsx): the figures, 阶梯提成, 阶梯点钟提成, the tier that applied and\n"
+        "           or an Excel workbook (.xlsx): the figures, 阶梯提成, 阶梯点钟提成, the tier that applied "
+        "and\n"
         "           the arithmetic (算式), then a total row 合计.\n"
         "--sheet    reads the workbook's sheet NAME (default: the first sheet).\n"
         "--compare  also runs OLD_SCRIPT: old, new and 差额 (new minus old) per member and in total.\n"
         "--out      writes RESULT (.xlsx: an Excel workbook, else CSV in UTF-8 with its mark) instead of CSV "
         "to\n"
         "           standard output. Commissions keep four decimals. Exit status: 0 table written, 2 table\n"
-        "           refused (bad cell, extra cell, missing field), 3 unreadable or missing file, or a library\n"
+        "           refused (bad cell, extra cell, missing field), 3 unreadable or missing file, or a "
+        "library\n"
         "           that is needed missing (the package to install is named).\n"
-        "--slips    writes every member's payslip (提成明细单) to one A4 PDF, several to a page with cut lines.\n"
-        "--slips-folder  writes one PDF per member into DIR, named from the identifying columns (工号, 姓名).\n"
+        "--slips    writes every member's payslip (提成明细单) to one A4 PDF, several to a page with cut "
+        "lines.\n"
+        "--slips-folder  writes one PDF per member into DIR, named from the identifying columns (工号, "
+        "姓名).\n"
         "--title    the payslips' title (default 提成明细). With --slips or --slips-folder and no --out,\n"
         "           nothing goes to standard output. No display is needed.\n"
         "Output is UTF-8; errors go to standard error.\n");
@@ -213,14 +222,14 @@ Outcome run(const QStringList& args, int codePage)
         TableArgs t;
         for (qsizetype i = 0; i < args.size(); ++i) {
             const QString& a = args[i];
-            QString* option = a == u"--figures"   ? &t.figures
-                              : a == u"--compare" ? &t.compare
-                              : a == u"--out"     ? &t.out
-                              : a == u"--sheet"   ? &t.sheet
-                              : a == u"--slips"   ? &t.slips
+            QString* option = a == u"--figures"        ? &t.figures
+                              : a == u"--compare"      ? &t.compare
+                              : a == u"--out"          ? &t.out
+                              : a == u"--sheet"        ? &t.sheet
+                              : a == u"--slips"        ? &t.slips
                               : a == u"--slips-folder" ? &t.slipsFolder
-                              : a == u"--title"   ? &t.title
-                                                  : nullptr;
+                              : a == u"--title"        ? &t.title
+                                                       : nullptr;
             if (option) {
                 if (i + 1 >= args.size() || !option->isEmpty()) {
                     o.err +=

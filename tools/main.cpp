@@ -37,8 +37,8 @@ int main(int argc, char* argv[])
 #endif
         qtDefault = qInstallMessageHandler(quietMessages);
     }
-    const std::unique_ptr<QCoreApplication> app =
-        slips ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = slips ? std::make_unique<QGuiApplication>(argc, argv)
+                                                        : std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     int codePage = 0;

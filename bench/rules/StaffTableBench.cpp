@@ -74,8 +74,9 @@ void exportWorkbook(benchmark::State& state)
 void workbookRead(benchmark::State& state)
 {
     const ScriptInputs in = bench::busyInputs(100);
-    const StaffTable table = StaffTable::build(
-        StaffFigures::fromBytes(bench::staffCsv(in, int(state.range(0))), 936), StaffScript::fromInputs(in, 936));
+    const StaffTable table =
+        StaffTable::build(StaffFigures::fromBytes(bench::staffCsv(in, int(state.range(0))), 936),
+                          StaffScript::fromInputs(in, 936));
     const QByteArray book = StaffTableFile::xlsx(table);
     for (auto _ : state)
         benchmark::DoNotOptimize(StaffWorkbook::read(book));

@@ -1,8 +1,8 @@
+#include "rules/Payslip.h"
 #include "app/PayslipPrinter.h"
 #include "app/QuandelFrm.h"
 #include "app/StaffTableModel.h"
 #include "app/StaffTableView.h"
-#include "rules/Payslip.h"
 #include "tests/support/ExeDir.h"
 #include "tests/support/NextModal.h"
 #include "tests/support/TestDialogs.h"
@@ -10,15 +10,15 @@
 #include <memory>
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -60,7 +60,8 @@ QByteArray testData(const char* name)
 QString pdfText(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -85,8 +86,9 @@ struct Member {
     QStringList says;
 };
 const QList<Member> kMembers{
-    {"0001", {"姓名：张三", "25 钟 × 10 + 1200.5 元 × 0.05 = 310.025", "25 钟 × 8 + 1200.5 元 × 0.05 = 260.025",
-              "310.0250", "260.0250", "50.0000"}},
+    {"0001",
+     {"姓名：张三", "25 钟 × 10 + 1200.5 元 × 0.05 = 310.025", "25 钟 × 8 + 1200.5 元 × 0.05 = 260.025",
+      "310.0250", "260.0250", "50.0000"}},
     {"0002", {"15 钟 × 5 = 75", "75.0000"}},
     {"0003", {"2000 元 × 0.05 = 100", "100.0000"}},
 };
@@ -196,7 +198,8 @@ void PayslipTest::onePdfInTheOrderShown()
     fonts.start(QStringLiteral("pdffonts"), {path});
     QVERIFY(fonts.waitForFinished(60000));
     const QString listed = QString::fromUtf8(fonts.readAllStandardOutput());
-    QVERIFY2(listed.contains(QRegularExpression(QStringLiteral("WenQuanYi\\S*\\s+CID TrueType\\s+Identity-H\\s+yes"))),
+    QVERIFY2(listed.contains(
+                 QRegularExpression(QStringLiteral("WenQuanYi\\S*\\s+CID TrueType\\s+Identity-H\\s+yes"))),
              qPrintable(listed));
 }
 
@@ -242,11 +245,14 @@ void PayslipTest::fileNames_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("id and name") << QList<QStringList>{{"0001", "张三"}} << QStringList{"0001_张三.pdf"};
     QTest::newRow("characters neither system takes")
-        << QList<QStringList>{{"a/b\\c:d*e?f\"g<h>i|j", "\t王\r\n五\x01"}} << QStringList{"a_b_c_d_e_f_g_h_i_j_王 五_.pdf"};
-    QTest::newRow("device names, trailing dots") << QList<QStringList>{{"CON"}, {"nul.txt"}, {"张三..."}, {" . "}}
-                                                 << QStringList{"_CON.pdf", "_nul.txt.pdf", "张三.pdf", "第5行.pdf"};
+        << QList<QStringList>{{"a/b\\c:d*e?f\"g<h>i|j", "\t王\r\n五\x01"}}
+        << QStringList{"a_b_c_d_e_f_g_h_i_j_王 五_.pdf"};
+    QTest::newRow("device names, trailing dots")
+        << QList<QStringList>{{"CON"}, {"nul.txt"}, {"张三..."}, {" . "}}
+        << QStringList{"_CON.pdf", "_nul.txt.pdf", "张三.pdf", "第5行.pdf"};
     QTest::newRow("the same name twice, case aside")
-        << QList<QStringList>{{"Zhang"}, {"zhang"}, {"ZHANG"}} << QStringList{"Zhang.pdf", "zhang（2）.pdf", "ZHANG（3）.pdf"};
+        << QList<QStringList>{{"Zhang"}, {"zhang"}, {"ZHANG"}}
+        << QStringList{"Zhang.pdf", "zhang（2）.pdf", "ZHANG（3）.pdf"};
     QTest::newRow("none: the row") << QList<QStringList>{{"", ""}} << QStringList{"第2行.pdf"};
     QTest::newRow("long names cut") << QList<QStringList>{{QString(200, u'长')}}
                                     << QStringList{QString(80, u'长') + ".pdf"};
@@ -275,16 +281,22 @@ void PayslipTest::aSlipNeverSplitsAcrossPages()
         Payslip s;
         s.title = QStringLiteral("明细");
         s.rowNumber = i + 2;
-        s.who.append({QStringLiteral("工号"), QStringLiteral("M%1").arg(i, 3, 10, QChar(u'0')), {}, false, false});
+        s.who.append(
+            {QStringLiteral("工号"), QStringLiteral("M%1").arg(i, 3, 10, QChar(u'0')), {}, false, false});
         s.lines.append({QStringLiteral("适用的档"),
-                        QString(i % 3 == 0 ? 400 : 20, u'档') + QStringLiteral("尾%1").arg(i), {}, false, false});
-        s.lines.append({QStringLiteral("提成合计"), QStringLiteral("END%1").arg(i, 3, 10, QChar(u'0')), {}, true, true});
+                        QString(i % 3 == 0 ? 400 : 20, u'档') + QStringLiteral("尾%1").arg(i),
+                        {},
+                        false,
+                        false});
+        s.lines.append(
+            {QStringLiteral("提成合计"), QStringLiteral("END%1").arg(i, 3, 10, QChar(u'0')), {}, true, true});
         slips.append(s);
     }
     const QString path = m_dir->file(QStringLiteral("many.pdf"));
     PayslipPrinter::exportPdf(slips, path);
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(60000));
     const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
     QVERIFY(pageCount(path) > 1);
@@ -298,7 +310,8 @@ void PayslipTest::aSlipNeverSplitsAcrossPages()
             if (pages[n].contains(QStringLiteral("END%1").arg(i, 3, 10, QChar(u'0'))))
                 last = n;
         }
-        QVERIFY2(first >= 0 && first == last, qPrintable(QStringLiteral("slip %1: pages %2 and %3").arg(i).arg(first).arg(last)));
+        QVERIFY2(first >= 0 && first == last,
+                 qPrintable(QStringLiteral("slip %1: pages %2 and %3").arg(i).arg(first).arg(last)));
     }
 }
 

@@ -15,8 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -285,9 +285,10 @@ void StaffTableViewTest::layoutShowsWhatMatters()
     m_dialogs->setNextFileName(m_dir->file(QStringLiteral("阶梯.txt")));
     f->actOpen->trigger();
     f->lstRules->item(1)->setText(QStringLiteral("(总钟>=20)\\总钟\\8"));
-    m_dir->write(QStringLiteral("six.csv"), "工号,姓名,足疗|次数,售卡|业绩\r\n0001,张三,1000,\"120,000.50\"\r\n"
-                                            "0002,李四,250,0\r\n0003,王五,25,1200\r\n0004,赵六,0,0\r\n"
-                                            "0005,钱七,15,999\r\n0006,孙八,5,2000\r\n");
+    m_dir->write(QStringLiteral("six.csv"),
+                 "工号,姓名,足疗|次数,售卡|业绩\r\n0001,张三,1000,\"120,000.50\"\r\n"
+                 "0002,李四,250,0\r\n0003,王五,25,1200\r\n0004,赵六,0,0\r\n"
+                 "0005,钱七,15,999\r\n0006,孙八,5,2000\r\n");
     StaffTableView* view = openStaffTable();
     QVERIFY(view);
     import(QStringLiteral("six.csv"));
@@ -340,7 +341,8 @@ void StaffTableViewTest::layoutShowsWhatMatters()
     QVERIFY(frozen->visualRect(frozen->model()->index(0, 1)).right() <= frozen->viewport()->width());
     // A sort from the frozen header sorts the whole table.
     QHeaderView* header = frozen->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
     QCOMPARE(view->tblStaff->horizontalHeader()->sortIndicatorSection(), 1);
     QCOMPARE(shown(6, "工号"), "合计");
 }

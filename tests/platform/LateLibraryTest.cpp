@@ -41,7 +41,7 @@ void LateLibraryTest::resolve_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("symbol");
-    QTest::addColumn<QString>("error"); // how the message starts; empty: none
+    QTest::addColumn<QString>("error");   // how the message starts; empty: none
     QTest::addColumn<QString>("package"); // the package named; empty: none
 
     QTest::newRow("present") << kPresent << "cos" << QString() << QString();

@@ -173,15 +173,24 @@ void StaffTableTest::csvShowsFormulasAsText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written"); // the cell in the CSV
-    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "\"'=HYPERLINK(\"\"http://x\"\")\"";
-    QTest::newRow("plus") << "+86 138" << "'+86 138";
-    QTest::newRow("minus") << "-张三" << "'-张三";
-    QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
-    QTest::newRow("tab") << "\tx" << "'\tx";
-    QTest::newRow("carriage return") << "\rx" << "\"'\rx\"";
-    QTest::newRow("already guarded: comes back whole") << "'=1" << "''=1";
-    QTest::newRow("an apostrophe alone stays") << "'0001" << "'0001";
-    QTest::newRow("plain") << "张三" << "张三";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus") << "+86 138"
+                          << "'+86 138";
+    QTest::newRow("minus") << "-张三"
+                           << "'-张三";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\tx"
+                         << "'\tx";
+    QTest::newRow("carriage return") << "\rx"
+                                     << "\"'\rx\"";
+    QTest::newRow("already guarded: comes back whole") << "'=1"
+                                                       << "''=1";
+    QTest::newRow("an apostrophe alone stays") << "'0001"
+                                               << "'0001";
+    QTest::newRow("plain") << "张三"
+                           << "张三";
 }
 
 // A text cell that a spreadsheet would take for a formula gets an apostrophe in the CSV, and reads back
@@ -308,9 +317,9 @@ void StaffTableTest::comparesWithTheScriptInForce()
     for (const StaffTable::Column& c : t.columns())
         headers << c.header;
     // What a member is paid stands beside the commission; the long words come after.
-    QCOMPARE(headers, QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩", "阶梯提成", "阶梯点钟提成",
-                                   "现行提成", "新提成", "差额", "适用的档", "算式", "现行适用的档",
-                                   "现行算式"}));
+    QCOMPARE(headers,
+             QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩", "阶梯提成", "阶梯点钟提成", "现行提成",
+                          "新提成", "差额", "适用的档", "算式", "现行适用的档", "现行算式"}));
     QCOMPARE(t.rows().size(), 3);
     const struct {
         QString id, sum, before, after, diff;
