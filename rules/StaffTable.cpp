@@ -95,7 +95,8 @@ QString arithmeticText(const StaffScript& script, const Wording& wording, const 
 {
     if (!script.inputs || (wording.parts.isEmpty() && !script.program.chains.empty()))
         return QStringLiteral("（不是生成器写的阶梯，没有算式）");
-    return TrialCalculation::arithmetic(*script.inputs, e, wording.parts, wording.generator, &wording.multipliers);
+    return TrialCalculation::arithmetic(*script.inputs, e, wording.parts, wording.generator,
+                                        &wording.multipliers);
 }
 
 QString tierText(const QList<QStringList>& words, const Evaluation& e)
@@ -298,15 +299,15 @@ StaffTable StaffTable::build(const StaffFigures& figures, const StaffScript& scr
     QList<int> carried, figureColumns;
     for (qsizetype c = 0; c < figures.headers.size(); ++c)
         (fields.contains(figures.headers[c]) ? figureColumns : carried).append(int(c));
-    const QStringList results{sumDeductHeader(), namedClockHeader(), oldHeader(), newHeader(),
-                              differenceHeader(), tierHeader(), arithmeticHeader(), oldTierHeader(),
+    const QStringList results{sumDeductHeader(),     namedClockHeader(), oldHeader(),        newHeader(),
+                              differenceHeader(),    tierHeader(),       arithmeticHeader(), oldTierHeader(),
                               oldArithmeticHeader(), totalLabel()};
     int texts = 0, numbers = 0;
     for (int c : carried) {
         QString header = figures.headers[c];
         if (results.contains(header)) {
             t.m_renamed << u'“' + header + u'”';
-            for (QString n = header + QStringLiteral("（文件里的）"); ; n = n + QStringLiteral("（文件里的）"))
+            for (QString n = header + QStringLiteral("（文件里的）");; n = n + QStringLiteral("（文件里的）"))
                 if (!figures.headers.contains(n)) {
                     header = n;
                     break;

@@ -127,14 +127,15 @@ void refuseUnwritable(const StaffTable& table, const QList<int>& order)
 {
     const auto refuse = [](const QString& where, const QString& text, qsizetype at) {
         throw platform::Error(
-            QStringLiteral("%1的文字“%2”里有字符 U+%3，Excel 工作簿存不了它（打不开这样的文件）：请在员工数字文件里改掉它，"
-                           "或导出为 CSV。")
+            QStringLiteral("%1的文字“%2”里有字符 U+%3，Excel 工作簿存不了它（打不开这样的文件）："
+                           "请在员工数字文件里改掉它，或导出为 CSV。")
                 .arg(where, text.left(40), QString::number(text[at].unicode(), 16).toUpper()));
     };
     const QList<StaffTable::Column>& columns = table.columns();
     for (int c = 0; c < columns.size(); ++c)
         if (const qsizetype at = unwritable(columns[c].header); at >= 0)
-            refuse(QStringLiteral("表头 %1%2 格").arg(QString::fromLatin1(letter(c))).arg(1), columns[c].header, at);
+            refuse(QStringLiteral("表头 %1%2 格").arg(QString::fromLatin1(letter(c))).arg(1),
+                   columns[c].header, at);
     int r = 2;
     forEachRow(table, order, [&](const StaffTable::Row& row) {
         for (int c = 0; c < columns.size(); ++c) {
@@ -215,8 +216,7 @@ QByteArray xlsx(const StaffTable& table, const QList<int>& order)
         check("表头",
               xl.write_string(sheet, 0, lxw_col_t(c), columns[c].header.toUtf8().constData(), bold));
         // The tiers' words and the arithmetic are long; the rest fits in Excel's usual width and a half.
-        const double width =
-            columns[c].kind == StaffTable::Kind::Text && !columns[c].identifying ? 40 : 14;
+        const double width = columns[c].kind == StaffTable::Kind::Text && !columns[c].identifying ? 40 : 14;
         xl.set_column(sheet, lxw_col_t(c), lxw_col_t(c), width,
                              columns[c].kind == StaffTable::Kind::Text ? text : nullptr);
     }
@@ -256,8 +256,9 @@ QByteArray xlsx(const StaffTable& table, const QList<int>& order)
 
 void write(const StaffTable& table, const QString& path, const QList<int>& order)
 {
-    const QByteArray bytes =
-        path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? xlsx(table, order) : csv(table, true, order);
+    const QByteArray bytes = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                                 ? xlsx(table, order)
+                                 : csv(table, true, order);
     QString reason;
     if (!platform::replaceFile(path, bytes, &reason))
         throw platform::Error(QStringLiteral("没有写入 %1：%2").arg(QDir::toNativeSeparators(path), reason));

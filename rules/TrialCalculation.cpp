@@ -222,8 +222,9 @@ TrialCalculation::Multipliers TrialCalculation::multipliersOf(const ScriptInputs
     return m;
 }
 
-QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
-                                     const ScriptGenerator& generator, const Multipliers* multipliers)
+QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e,
+                                     const QList<InputPart>& parts, const ScriptGenerator& generator,
+                                     const Multipliers* multipliers)
 {
     const Multipliers own = multipliers ? Multipliers() : multipliersOf(in, generator);
     const Multipliers& values = multipliers ? *multipliers : own;
@@ -358,7 +359,8 @@ TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
             // In the words of the rule sheet, so the page and the sheet name a tier alike.
             const QString sentence =
                 card ? RuleSentence::cardTier(in, c.applied) : RuleSentence::countTier(in, c.applied);
-            r.tiers.append({part, c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(sentence)});
+            r.tiers.append(
+                {part, c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(sentence)});
         }
         r.arithmetic = arithmetic(in, e, parts, g);
     } catch (const platform::Error& e) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "script/Currency.h"
-#include "script/ScriptEvaluator.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
 #include "rules/TierBands.h"
+#include "script/Currency.h"
+#include "script/ScriptEvaluator.h"
 
 #include <optional>
 #include <QHash>
@@ -65,8 +65,8 @@ public:
     // the script was written with. The one wording of it: the staff table and the payslips call it too.
     // multipliers, when given, are those of in and generator, worked out once for many runs.
     struct Multipliers {
-        QStringList count; // per count rule line, the value a turn is paid: "8"
-        QStringList card;  // per card-sale line, the rate: "0.05"
+        QStringList count;  // per count rule line, the value a turn is paid: "8"
+        QStringList card;   // per card-sale line, the rate: "0.05"
         QString calculated; // the variable of the turns paid for: "VarClock"
         QString judged;     // the variable of the turns the tiers test
         std::optional<TierBands::Ladder> countBands, cardBands; // a 超额累进 list's bands
