@@ -54,16 +54,14 @@ QFunctionPointer LateLibrary::resolve(const char* symbol)
     const std::lock_guard lock(m_mutex);
     // Only Debian's libraries have a package to install.
     const QString install =
-        m_package.isEmpty() ? QString() : QStringLiteral("\n请安装软件包 %1。").arg(m_package);
+        m_package.isEmpty() ? QString() : QStringLiteral("；请安装软件包 %1").arg(m_package);
     if (!m_library.load()) // at once when loaded already
-        throw Error(
-            QStringLiteral("无法加载 %1（用于%2）：%3").arg(m_fileName, m_purpose, m_library.errorString()) +
-            install);
+        throw LibraryMissing(QStringLiteral("无法加载 %1（用于%2）：%3%4")
+                                 .arg(m_fileName, m_purpose, m_library.errorString(), install));
     if (const QFunctionPointer function = m_library.resolve(symbol))
         return function;
-    throw Error(QStringLiteral("%1（用于%2）中没有函数 %3，库的版本可能不对")
-                    .arg(m_fileName, m_purpose, QLatin1String(symbol)) +
-                install);
+    throw LibraryMissing(QStringLiteral("%1（用于%2）中没有函数 %3，库的版本可能不对%4")
+                             .arg(m_fileName, m_purpose, QLatin1String(symbol), install));
 }
 
 } // namespace platform

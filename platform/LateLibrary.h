@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <mutex>
 #include <QLibrary>
 #include <QString>
@@ -25,6 +27,13 @@ struct LateModuleRow {
 // The message for module missing: what it is, and on Linux the package to install. Never throws.
 QString missingModuleMessage(const LateModuleRow& module);
 
+// A library loaded at its first use that isn't there, or lacks a function: the message names the library,
+// what it is for and the package that brings it, so the answer is to install something.
+class LibraryMissing : public Error {
+public:
+    using Error::Error;
+};
+
 // A shared library loaded at its first use rather than at the program's start, so that a window that never
 // needs it doesn't load it and all it brings along. Once loaded it stays until the process ends: what it
 // made (handles, its global state) may outlive this object.
@@ -39,8 +48,8 @@ public:
     LateLibrary& operator=(const LateLibrary&) = delete;
 
     // The function symbol, loading the library first when it isn't yet; safe from any thread. Throws
-    // platform::Error naming the library, its purpose and (for a system library) the package to install when
-    // it can't be loaded or lacks symbol; a later call tries the load again.
+    // platform::LibraryMissing naming the library, its purpose and (for a system library on Linux) the package
+    // to install when it can't be loaded or lacks symbol; a later call tries the load again.
     QFunctionPointer resolve(const char* symbol);
 
     // resolve(symbol) as a Function; throws the same.

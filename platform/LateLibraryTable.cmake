@@ -10,6 +10,7 @@ set(QUANDEL_LATE_LIBRARIES
     "curl|4|libcurl4|Depends|访问网络服务|-"
     "odbc|2|libodbc2|Recommends|通过 ODBC 访问数据库|odbc32"
     "xlsxwriter|4|libxlsxwriter4|Depends|导出 Excel 工作簿|-"
+    "zip|4|libzip4|Depends|读 Excel 工作簿|-"
 )
 
 # What others load at a feature's first use on Linux: Qt's ODBC plugin (Qt SQL, at the first connection) and

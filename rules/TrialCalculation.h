@@ -1,9 +1,12 @@
 #pragma once
 
-#include "script/Currency.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
+#include "rules/TierBands.h"
+#include "script/Currency.h"
+#include "script/ScriptEvaluator.h"
 
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -30,8 +33,23 @@ public:
         Currency deductNamedClock; // VarDeductNamedClock
         QList<Tier> tiers;         // one per chain, in script order
         QString arithmetic;        // one line: "25 钟 × 8 = 200"
+        QString kinds; // each list's two kinds on these figures, a line per list: "钟数阶梯现用“超额累进”：…"
         QString failure;           // why nothing was calculated
     };
+
+    // The arithmetic of in's list part (Rules or CardRules) for figure (the count, or the turnover) as
+    // kind pays it, in one line: "99 钟 × 6 + 51 钟 × 8 = 1002", "150 钟 × 8 = 1200",
+    // "5000 元 × 0.03 + 2000 元 × 0.05 = 250", "没有符合的档 = 0". Empty when the lines make no tiers of
+    // that kind (one doesn't read, or bands overlap). Never throws.
+    static QString arithmetic(const ScriptInputs& in, InputPart part, Currency figure, RuleLines::TierKind kind);
+    // The two kinds on figure, the list's own first, to show the difference in one line:
+    // "现用“超额累进”：99 钟 × 6 + 51 钟 × 8 = 1002；换成“按达到的档全额计算”：150 钟 × 8 = 1200". Empty when either
+    // kind can't be worked out (count rules whose two sides differ), or the list is empty. Never throws.
+    static QString kindsCompared(const ScriptInputs& in, InputPart part, Currency figure);
+    // A figure on which the two kinds of in's list part pay differently, for the rule sheet: halfway
+    // again into the highest band (150 for a top band from turn 100 on), or the top of a closed one.
+    // nullopt when the lines make no bands. Never throws.
+    static std::optional<Currency> exampleFigure(const ScriptInputs& in, InputPart part);
 
     // Calculates for a deployment whose scripts are written in code page codePage.
     explicit TrialCalculation(int codePage) : m_codePage(codePage) {}
@@ -39,6 +57,24 @@ public:
     // The figure fields that in's script can read, as the host names them: each category of each list with
     // the turn type of its side ("足疗|次数", "足疗|点钟|次数"), then "售卡|业绩"; each once, in list order.
     static QStringList fields(const ScriptInputs& in);
+
+    // The arithmetic of run e in one line, as the page words it: "25 钟 × 8 + 2000 元 × 0.05 = 300",
+    // "99 钟 × 6 + 51 钟 × 8 = 1002" for 超额累进 bands, "…；点钟提成 2000 元 × 0.05 = 100",
+    // "没有符合的档，提成为 0". parts[i] names the list that wrote
+    // e.chains[i] (Rules or CardRules; a chain beyond parts is left out); generator holds the type variables
+    // the script was written with. The one wording of it: the staff table and the payslips call it too.
+    // multipliers, when given, are those of in and generator, worked out once for many runs.
+    struct Multipliers {
+        QStringList count;  // per count rule line, the value a turn is paid: "8"
+        QStringList card;   // per card-sale line, the rate: "0.05"
+        QString calculated; // the variable of the turns paid for: "VarClock"
+        QString judged;     // the variable of the turns the tiers test
+        std::optional<TierBands::Ladder> countBands, cardBands; // a 超额累进 list's bands
+    };
+    static QString arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
+                              const ScriptGenerator& generator, const Multipliers* multipliers = nullptr);
+    // The multipliers of every rule line of in, as the script generator wrote them.
+    static Multipliers multipliersOf(const ScriptInputs& in, const ScriptGenerator& generator);
 
     // Keeps text as typed for field; it is kept while the field leaves the lists and comes back.
     void setFigure(const QString& field, const QString& text) { m_figures.insert(field, text); }

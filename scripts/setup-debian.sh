@@ -12,8 +12,9 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev libpugixml-dev unixodbc-dev
-  # the staff table: CSV files read through libcsv, Excel workbooks written through libxlsxwriter
-  libcsv-dev libxlsxwriter-dev
+  # the staff table: CSV files read through libcsv, Excel workbooks written through libxlsxwriter and
+  # read through libzip (with pugixml)
+  libcsv-dev libxlsxwriter-dev libzip-dev
   # run: Qt's platform plugins and ODBC driver, unixODBC and FreeTDS for the transfer database on SQL Server;
   # Chinese texts need a CJK font and Qt's own Chinese translations; Xvfb for a machine without display
   qt6-qpa-plugins libqt6sql6-odbc unixodbc tdsodbc

@@ -1,5 +1,6 @@
-// A library loaded at its first use: its functions when it has them, one clear error naming the library
-// and what it is for when it or a function is missing, and one load when two threads ask at once.
+// A library loaded at its first use: its functions when it has them, one clear error naming the library,
+// what it is for and its package when it or a function is missing, one load when two threads ask at once,
+// and every row of the table there.
 
 #include "platform/LateLibrary.h"
 #include "platform/LateLibraryTable.h"
@@ -28,9 +29,9 @@ const QString kAbsentFile = QStringLiteral("libquandel-absent.so.6");
 #endif
 constexpr int kVersion = 6;
 #ifdef Q_OS_WIN
-const QString kInstall; // a Windows DLL has no package
+constexpr bool kNamesPackages = false;
 #else
-const QString kInstall = QStringLiteral("\n请安装软件包 quandel-test-package。");
+constexpr bool kNamesPackages = true;
 #endif
 
 } // namespace
@@ -49,17 +50,19 @@ void LateLibraryTest::resolve_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("symbol");
-    QTest::addColumn<QString>("error"); // how the message starts; empty: none
-    QTest::addColumn<QString>("end");   // how it ends: the package to install
+    QTest::addColumn<QString>("error");      // how the message starts; empty: none
+    QTest::addColumn<QByteArray>("package"); // the row's package; empty: none named
 
-    QTest::newRow("present") << QByteArray(kPresent) << "cos" << QString() << QString();
+    QTest::newRow("present") << QByteArray(kPresent) << "cos" << QString() << QByteArray("libc6");
     QTest::newRow("library missing") << QByteArray("quandel-absent") << "cos"
-                                     << QStringLiteral("无法加载 %1（用于测试）：").arg(kAbsentFile)
-                                     << kInstall;
+                                     << QStringLiteral("无法加载 %1（用于测试）：").arg(kAbsentFile) << QByteArray();
+    QTest::newRow("library missing, its package named")
+        << QByteArray("quandel-absent") << "cos" << QStringLiteral("无法加载 %1（用于测试）：").arg(kAbsentFile)
+        << QByteArray("libquandel-absent6");
     QTest::newRow("function missing")
         << QByteArray(kPresent) << "quandel_absent"
         << QStringLiteral("%1（用于测试）中没有函数 quandel_absent，库的版本可能不对").arg(kPresentFile)
-        << kInstall;
+        << QByteArray("libc6");
 }
 
 void LateLibraryTest::resolve()
@@ -67,9 +70,9 @@ void LateLibraryTest::resolve()
     QFETCH(QByteArray, name);
     QFETCH(QString, symbol);
     QFETCH(QString, error);
-    QFETCH(QString, end);
+    QFETCH(QByteArray, package);
 
-    LateLibrary library(LateLibraryRow{name.constData(), kVersion, "quandel-test-package", "测试", nullptr});
+    LateLibrary library(LateLibraryRow{name.constData(), kVersion, package.constData(), "测试", nullptr});
     double (*function)(double) = nullptr;
     const std::optional<QString> message =
         errorOf([&] { function = library.function<double (*)(double)>(symbol.toLatin1().constData()); });
@@ -79,13 +82,24 @@ void LateLibraryTest::resolve()
     } else {
         QVERIFY(message);
         QVERIFY2(message->startsWith(error), qPrintable(*message));
-        QVERIFY2(message->endsWith(end), qPrintable(*message));
+        // Missing is a kind of its own: a tool answers it with the package to install.
+        bool missing = false;
+        try {
+            library.resolve(symbol.toLatin1().constData());
+        } catch (const platform::LibraryMissing&) {
+            missing = true;
+        } catch (const platform::Error&) {
+        }
+        QVERIFY(missing);
+        // Windows has no package to install.
+        const QString install = QStringLiteral("；请安装软件包 ") + QString::fromUtf8(package);
+        QCOMPARE(message->endsWith(install), kNamesPackages && !package.isEmpty());
     }
 }
 
 void LateLibraryTest::twoThreadsAtOnce()
 {
-    LateLibrary library(LateLibraryRow{kPresent, kVersion, "quandel-test-package", "测试", nullptr});
+    LateLibrary library(LateLibraryRow{kPresent, kVersion, "libc6", "测试", nullptr});
     std::latch start(2);
     std::array<QFunctionPointer, 2> found{};
     std::array<std::optional<QString>, 2> errors;
