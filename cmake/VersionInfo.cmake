@@ -1,7 +1,9 @@
-# quandel_version_info(<target> FILE a.b.c.d [PRODUCT a.b.c.d])
+# quandel_version_info(<target> FILE a.b.c.d [PRODUCT a.b.c.d] [ICON picture.svg])
 #
 # Gives an executable version information that a reader finds in the file itself (platform/VersionInfo.h):
-# an ELF note "Quandel" on Linux, the version resource on Windows. PRODUCT defaults to FILE.
+# an ELF note "Quandel" on Linux, the version resource on Windows. PRODUCT defaults to FILE. On Windows ICON
+# becomes the program's icon (the first icon resource, which Explorer shows and Qt gives its windows), drawn
+# in the sizes Windows asks for with rsvg-convert and packaging/windows/make-ico.py.
 
 # Splits "a.b.c.d" into the two 32-bit words (a << 16 | b, c << 16 | d), as hexadecimal text.
 function(_quandel_version_words version out_ms out_ls)
@@ -20,9 +22,9 @@ function(_quandel_version_words version out_ms out_ls)
 endfunction()
 
 function(quandel_version_info target)
-    cmake_parse_arguments(V "" "FILE;PRODUCT" "" ${ARGN})
+    cmake_parse_arguments(V "" "FILE;PRODUCT;ICON" "" ${ARGN})
     if(NOT V_FILE OR V_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "usage: quandel_version_info(<target> FILE a.b.c.d [PRODUCT a.b.c.d])")
+        message(FATAL_ERROR "usage: quandel_version_info(<target> FILE a.b.c.d [PRODUCT a.b.c.d] [ICON picture.svg])")
     endif()
     if(NOT V_PRODUCT)
         set(V_PRODUCT ${V_FILE})
@@ -34,8 +36,28 @@ function(quandel_version_info target)
 
     if(WIN32)
         set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+        set(ICON_LINE "")
+        if(V_ICON)
+            find_program(QUANDEL_RSVG_CONVERT rsvg-convert REQUIRED)
+            find_program(QUANDEL_PYTHON3_HOST python3 REQUIRED)
+            set(ico ${CMAKE_CURRENT_BINARY_DIR}/${target}.ico)
+            set(pngs)
+            set(draw)
+            foreach(size 16 24 32 48 256)
+                set(png ${CMAKE_CURRENT_BINARY_DIR}/${target}_icon_${size}.png)
+                list(APPEND pngs ${png})
+                list(APPEND draw COMMAND ${QUANDEL_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${V_ICON})
+            endforeach()
+            add_custom_command(OUTPUT ${ico} ${draw}
+                COMMAND ${QUANDEL_PYTHON3_HOST} ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico.py ${ico} ${pngs}
+                DEPENDS ${V_ICON} ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico.py VERBATIM)
+            target_sources(${target} PRIVATE ${ico})
+            set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS ${ico})
+            set(ICON_LINE "IDI_ICON1 ICON \"${ico}\"")
+        endif()
         file(CONFIGURE OUTPUT ${source} @ONLY CONTENT [[
 #include <winver.h>
+@ICON_LINE@
 VS_VERSION_INFO VERSIONINFO
 FILEVERSION @FILE_COMMAS@
 PRODUCTVERSION @PRODUCT_COMMAS@

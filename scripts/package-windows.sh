@@ -4,8 +4,8 @@
 #
 #   scripts/package-windows.sh [build folder]     (default: build-windows; the installer lands in its package/)
 #
-# The program folder is stripped of its debugging sections first; the icon is drawn from the SVG of the menu
-# entry. See packaging/windows/quandel.nsi for what the installer does.
+# The program folder is stripped of its debugging sections first; the shortcut's and the installer's icon is
+# the program's. See packaging/windows/quandel.nsi for what the installer does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -23,10 +23,8 @@ mkdir -p "$stage/program" "$out/package"
 cp -r "$out/deploy/quandel/." "$stage/program/"
 find "$stage/program" -type f \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
-for size in 16 24 32 48 256; do
-    rsvg-convert -w $size -h $size -o "$stage/icon-$size.png" packaging/quandel.svg
-done
-python3 packaging/windows/make-ico.py "$stage/quandel.ico" "$stage"/icon-{16,24,32,48,256}.png
+# The program's own icon, as the build drew it for its resource (cmake/VersionInfo.cmake).
+cp "$out/app/quandel.ico" "$stage/quandel.ico"
 
 # The uninstaller's lines: each file, then each folder from the deepest, as Windows names them.
 {

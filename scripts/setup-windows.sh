@@ -29,8 +29,8 @@ packages=(
   googletest
   # running and testing the Windows programs
   wine wine64 xvfb xauth
-  # the installer and its icon (scripts/package-windows.sh)
-  nsis librsvg2-bin
+  # the installer, and the icon of the program and the installer (drawn from the SVG)
+  nsis librsvg2-bin python3
 )
 missing=()
 for p in "${packages[@]}"; do
