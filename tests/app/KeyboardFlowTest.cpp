@@ -1,0 +1,249 @@
+#include "tests/app/WindowTest.h"
+
+// The keyboard flow of both rule pages: Enter through the fields, the worked example typed in.
+class KeyboardFlowTest : public WindowTest {
+    Q_OBJECT
+private slots:
+    void workedExampleTypedAndClicked();
+    void tiersWithEnterOnly();
+    void enterMovesFocus_data();
+    void enterMovesFocus();
+    void enterOnPushButtonPressesIt();
+    void digitsOnlyEditsRefuseOtherKeys();
+    void selectorsCompleteWhatIsTyped_data();
+    void selectorsCompleteWhatIsTyped();
+    void categoriesAddedAsTyped();
+};
+
+void KeyboardFlowTest::workedExampleTypedAndClicked()
+{
+    click(f->edtGoodsIF);
+    type(QStringLiteral("足疗"));
+    enter();
+    click(f->edtGoodsCal);
+    type(QStringLiteral("足疗"));
+    enter();
+
+    click(f->cbbSymbol1);
+    type(QStringLiteral(">="));
+    click(f->edtIFNum1);
+    type(QStringLiteral("10"));
+    click(f->cbbSymbol2);
+    type(QStringLiteral("<"));
+    click(f->edtIFNum2);
+    type(QStringLiteral("20"));
+    click(f->edtRuleMoney);
+    type(QStringLiteral("5"));
+    click(f->btnAddRule);
+
+    // Second tier: one bound, the second bound cleared.
+    click(f->cbbSymbol2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    click(f->edtIFNum2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    click(f->edtIFNum1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("20"));
+    click(f->edtRuleMoney);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("8"));
+    click(f->btnAddRule);
+
+    showPage(1);
+    click(f->cbbCardSymbol1);
+    type(QStringLiteral(">="));
+    click(f->edtCardSale1);
+    type(QStringLiteral("1000"));
+    click(f->edtRebate);
+    type(QStringLiteral("0.05"));
+    click(f->btnAddCardSaleRule);
+
+    QCOMPARE(entries(f->lstRules), (QStringList{QStringLiteral("(总钟>=10)and(总钟<20)\\总钟\\5"),
+                                                QStringLiteral("(总钟>=20)\\总钟\\8")}));
+    QCOMPARE(entries(f->lstCardSaleRule), QStringList{QStringLiteral("(售卡业绩>=1000)\\提成比例\\0.05")});
+
+    click(f->btnSave);
+    QFile expected(QStringLiteral(QUANDEL_TEST_DATA_DIR "/worked-example.gbk.txt"));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(m_dir->read(QStringLiteral("阶梯.txt")), expected.readAll());
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].text, QStringLiteral("阶梯文件生成成功!"));
+    QCOMPARE(m_dialogs->messages[0].caption, QStringLiteral("Mavo软件提示"));
+    QCOMPARE(m_dialogs->messages[0].flags, platform::MB_ICONINFORMATION);
+    // Generation leaves the operator's entries as they were.
+    QCOMPARE(f->lstRules->count(), 2);
+    QCOMPARE(f->edtRebate->text(), QStringLiteral("0.05"));
+}
+
+void KeyboardFlowTest::tiersWithEnterOnly()
+{
+    click(f->cbbSymbol1);
+    type(QStringLiteral(">="));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum1);
+    type(QStringLiteral("10"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum2); // passes over cbbSymbol2
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtRuleMoney);
+    enter(); // no amount yet: nothing added, back to the lower bound
+    QCOMPARE(f->lstRules->count(), 0);
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum1);
+    enter();
+    enter();
+    type(QStringLiteral("5"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum1);
+    QCOMPARE(f->edtIFNum1->selectedText(), QStringLiteral("10"));
+    type(QStringLiteral("20")); // overwrites the selected lower bound
+    enter();
+    enter();
+    type(QStringLiteral("8")); // the amount is selected on arrival, too
+    enter();
+    QCOMPARE(entries(f->lstRules),
+             (QStringList{QStringLiteral("(总钟>=10)\\总钟\\5"), QStringLiteral("(总钟>=20)\\总钟\\8")}));
+
+    showPage(1);
+    click(f->cbbCardSymbol1);
+    type(QStringLiteral(">"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtCardSale1);
+    type(QStringLiteral("100"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtCardSale2); // passes over cbbCardSymbol2
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtRebate);
+    type(QStringLiteral("0.1"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtCardSale1);
+    QCOMPARE(entries(f->lstCardSaleRule), QStringList{QStringLiteral("(售卡业绩>100)\\提成比例\\0.1")});
+}
+
+void KeyboardFlowTest::enterMovesFocus_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+
+    QTest::newRow("type selector") << 0 << "cbbType"
+                                   << "edtGoodsIF";
+    QTest::newRow("category list") << 0 << "lstGoodsListCal"
+                                   << "cbbSymbol1";
+    QTest::newRow("upper bound") << 0 << "edtIFNum2"
+                                 << "edtRuleMoney";
+    QTest::newRow("last of page one, over page two") << 0 << "lstRules"
+                                                     << "btnSave";
+    QTest::newRow("second operator") << 0 << "cbbSymbol2"
+                                     << "edtIFNum2";
+    QTest::newRow("check box") << 1 << "chkModelType"
+                               << "btnSave";
+    QTest::newRow("card-sale list") << 1 << "lstCardSaleRule"
+                                    << "chkModelType";
+    QTest::newRow("page control") << 1 << "pgcMian"
+                                  << "cbbCardSymbol1";
+    QTest::newRow("trial page: first figure") << 2 << "pgcMian"
+                                              << "edtFigure";
+    QTest::newRow("trial page: last figure") << 2 << "edtFigure"
+                                             << "lstProblems";
+    QTest::newRow("trial page: statements") << 2 << "mmoPreview"
+                                            << "btnSave";
+}
+
+void KeyboardFlowTest::enterMovesFocus()
+{
+    QFETCH(int, page);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    showPage(page);
+    auto* start = f->findChild<QWidget*>(from);
+    QVERIFY(start);
+    start->setFocus(Qt::OtherFocusReason);
+    enter();
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    while (focus && focus->objectName() != to && focus != f.get())
+        focus = focus->parentWidget();
+    QCOMPARE(focus ? focus->objectName() : QString(), to);
+}
+
+void KeyboardFlowTest::enterOnPushButtonPressesIt()
+{
+    f->edtGoodsIF->setText(QStringLiteral("推拿"));
+    f->btnAddGoodsIF->setFocus(Qt::OtherFocusReason);
+    enter();
+    QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("推拿")});
+    QCOMPARE(QApplication::focusWidget(), f->edtGoodsIF);
+
+    f->btnSave->setFocus(Qt::OtherFocusReason);
+    enter();
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(QApplication::focusWidget(), f->btnSave);
+    QVERIFY(!m_dir->read(QStringLiteral("阶梯.txt")).isEmpty());
+}
+
+void KeyboardFlowTest::digitsOnlyEditsRefuseOtherKeys()
+{
+    for (QLineEdit* e : {f->edtIFNum1, f->edtIFNum2, f->edtRuleMoney}) {
+        click(e);
+        type(QStringLiteral("1a-.2 x3"));
+        QCOMPARE(e->text(), QStringLiteral("123"));
+    }
+    showPage(1);
+    for (QLineEdit* e : {f->edtCardSale1, f->edtCardSale2}) {
+        click(e);
+        type(QStringLiteral("-5.0"));
+        QCOMPARE(e->text(), QStringLiteral("50"));
+    }
+    click(f->edtRebate);
+    type(QStringLiteral("0.05"));
+    QCOMPARE(f->edtRebate->text(), QStringLiteral("0.05"));
+}
+
+void KeyboardFlowTest::selectorsCompleteWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("completed");
+    QTest::newRow("turn type") << "cbbType"
+                               << "加"
+                               << "加钟";
+    QTest::newRow("turn type of the calculation") << "cbbTypeCal"
+                                                  << "点"
+                                                  << "点钟";
+}
+
+// Inline and regardless of case, as an editable combo box completes, from its first use on.
+void KeyboardFlowTest::selectorsCompleteWhatIsTyped()
+{
+    QFETCH(QString, combo);
+    QFETCH(QString, typed);
+    QFETCH(QString, completed);
+    auto* c = f->findChild<QComboBox*>(combo);
+    QVERIFY(c);
+    click(c);
+    QTest::keyClick(c->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    type(typed);
+    QCOMPARE(c->currentText(), completed);
+    QCOMPARE(c->lineEdit()->selectedText(), completed.mid(typed.size()));
+}
+
+void KeyboardFlowTest::categoriesAddedAsTyped()
+{
+    click(f->btnAddGoodsIF); // empty edit: an empty entry
+    click(f->edtGoodsIF);
+    type(QStringLiteral("足疗"));
+    click(f->btnAddGoodsIF);
+    type(QStringLiteral("足疗")); // the focus is back in the edit
+    enter();
+    QCOMPARE(entries(f->lstGoodsList),
+             (QStringList{QString(), QStringLiteral("足疗"), QStringLiteral("足疗")}));
+    QVERIFY(f->edtGoodsIF->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), f->edtGoodsIF);
+    QCOMPARE(f->lstGoodsListCal->count(), 0);
+}
+
+QUANDEL_WINDOW_TEST_MAIN(KeyboardFlowTest)
+
+#include "KeyboardFlowTest.moc"
