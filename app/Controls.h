@@ -1,6 +1,9 @@
 #pragma once
 
+#include "rules/ScriptChecks.h"
+
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +33,8 @@ QComboBox* selector(QWidget* parent, const char* name, const QStringList& items,
                     int top, int width);
 // A one-line edit.
 QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height);
-// An edit that refuses anything but the digits 0 to 9.
+// An edit that refuses anything but the digits 0 to 9: a key or a paste with anything else is refused whole
+// and a note at the edit says so (digitsOnlyNote()).
 QLineEdit* digitsEdit(QWidget* parent, const char* name, int left, int top);
 // A push button: takes the focus, and Enter or the space bar presses it.
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
@@ -57,8 +61,17 @@ void setEntries(QListWidget* list, const QStringList& texts);
 QLineEdit* textFieldOf(QWidget* w);
 // Shows text in an editable drop-down, picking its item when it has one.
 void showInSelector(QComboBox* c, const QString& text);
+// Marks the entries of list that problems of part name (red for an error, brown for a warning, the message
+// as their tooltip) and unmarks the others.
+void markProblems(QListWidget* list, InputPart part, const QList<ScriptChecks::Problem>& problems);
+// Shows in label the problems of parts, one per line as the trial page lists them; empty when none.
+void showProblems(QLabel* label, const QList<InputPart>& parts, const QList<ScriptChecks::Problem>& problems);
+// Focuses w (the edit of a drop-down) with all of its text selected, so that typing replaces it.
+void focusAndSelect(QWidget* w);
 // Focuses e with all of its text selected, so that typing replaces it.
 void focusAndSelect(QLineEdit* e);
+// The note of a refused key or paste in a digits-only edit.
+QString digitsOnlyNote();
 // The caption of every box of the window, the error reports included: the builder's "Mavo软件提示".
 QString caption();
 // The error box for the exception being handled, with that caption. Never throws.

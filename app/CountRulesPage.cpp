@@ -42,6 +42,8 @@ CountRulesPage::CountRulesPage(int codePage, QWidget* parent) : QWidget(parent),
     btnAddRule = flatButton(p, "btnAddRule", QStringLiteral("加入规则"), 512, 381);
     Label4 = label(p, "Label4", QStringLiteral("计算规则"), 22, 464);
     lstRules = list(p, "lstRules", 95, 464, 410, 105);
+    // Beside the rule list, below 加入规则, where no control was: the problems are there as they are made.
+    lblRuleProblems = textLabel(p, "lblRuleProblems", 512, 430, 131, 139);
 }
 
 void CountRulesPage::edtGoodsIFKeyPress(QChar& Key)
@@ -96,7 +98,9 @@ void CountRulesPage::edtRuleMoneyKeyPress(QChar& Key)
     if (!isEnter(Key))
         return;
     btnAddRule->click();
-    focusAndSelect(edtIFNum1);
+    // A refusal has put the focus where the mend is.
+    if (!m_lastAddRefused)
+        focusAndSelect(edtIFNum1);
 }
 
 void CountRulesPage::btnAddRuleClick()
@@ -104,10 +108,37 @@ void CountRulesPage::btnAddRuleClick()
     const EntryMends::Outcome added = EntryMends::countLine(
         {cbbType->currentText(), cbbSymbol1->currentText(), edtIFNum1->text(), cbbSymbol2->currentText(),
          edtIFNum2->text(), cbbTypeCal->currentText(), edtRuleMoney->text()});
-    if (added.entry)
+    m_lastAddRefused = !added.entry && !added.refusal.isEmpty();
+    if (added.entry) {
         m_editor->addRuleLine(lstRules, *added.entry);
-    else if (!added.refusal.isEmpty())
+    } else if (m_lastAddRefused) {
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
+        if (QWidget* field = fieldOf(added.field))
+            focusAndSelect(field);
+    }
+}
+
+QWidget* CountRulesPage::fieldOf(EntryMends::Field field) const
+{
+    switch (field) {
+    case EntryMends::Field::None:
+        break;
+    case EntryMends::Field::Type:
+        return cbbType;
+    case EntryMends::Field::TypeCal:
+        return cbbTypeCal;
+    case EntryMends::Field::Symbol1:
+        return cbbSymbol1;
+    case EntryMends::Field::Number1:
+        return edtIFNum1;
+    case EntryMends::Field::Symbol2:
+        return cbbSymbol2;
+    case EntryMends::Field::Number2:
+        return edtIFNum2;
+    case EntryMends::Field::Value:
+        return edtRuleMoney;
+    }
+    return nullptr;
 }
 
 bool CountRulesPage::putInFields(const QString& line)
@@ -140,4 +171,23 @@ void CountRulesPage::load(const ScriptInputs& in)
     setEntries(lstGoodsList, in.goodsIF);
     setEntries(lstGoodsListCal, in.goodsCal);
     setEntries(lstRules, in.rules);
+}
+
+void CountRulesPage::clearEntryFields()
+{
+    for (QComboBox* c : {cbbSymbol1, cbbSymbol2})
+        showInSelector(c, QString());
+    for (QLineEdit* e : {edtGoodsIF, edtGoodsCal, edtIFNum1, edtIFNum2, edtRuleMoney})
+        e->clear();
+}
+
+void CountRulesPage::showProblems(const QList<ScriptChecks::Problem>& problems)
+{
+    markProblems(lstGoodsList, InputPart::GoodsIF, problems);
+    markProblems(lstGoodsListCal, InputPart::GoodsCal, problems);
+    markProblems(lstRules, InputPart::Rules, problems);
+    Controls::showProblems(lblRuleProblems,
+                           {InputPart::Type, InputPart::TypeCal, InputPart::GoodsIF, InputPart::GoodsCal,
+                            InputPart::Rules},
+                           problems);
 }

@@ -3,6 +3,7 @@
 #include "rules/RuleSentence.h"
 
 #include "rules/RuleLines.h"
+#include "rules/StaffTable.h"
 #include "script/ScriptEvaluator.h"
 #include "platform/Error.h"
 
@@ -13,7 +14,8 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 // A typed figure: blanks, full-width digits and a lone point mended as in the entry fields, an optional
-// minus in front (turnover can be negative after refunds); empty counts 0. nullopt for no number.
+// minus in front (turnover can be negative after refunds), thousands separators as in the staff files;
+// empty counts 0. nullopt for no number.
 std::optional<Currency> figureValue(const QString& text)
 {
     QString t = ScriptChecks::mendCategory(text);
@@ -23,8 +25,8 @@ std::optional<Currency> figureValue(const QString& text)
     if (negative)
         t.remove(0, 1);
     const auto number = ScriptChecks::mendNumber(t);
-    if (!number)
-        return std::nullopt;
+    if (!number) // "12,000" and "1,200.50", read as the staff files are
+        return StaffTable::parseFigure(negative ? u'-' + t : t);
     return Currency::fromText(negative ? u'-' + *number : *number);
 }
 

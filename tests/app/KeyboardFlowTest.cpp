@@ -13,6 +13,7 @@ private slots:
     void selectorsCompleteWhatIsTyped_data();
     void selectorsCompleteWhatIsTyped();
     void categoriesAddedAsTyped();
+    void workedExampleWithTheKeyboard();
 };
 
 void KeyboardFlowTest::workedExampleTypedAndClicked()
@@ -242,6 +243,91 @@ void KeyboardFlowTest::categoriesAddedAsTyped()
     QVERIFY(f->edtGoodsIF->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), f->edtGoodsIF);
     QCOMPARE(f->lstGoodsListCal->count(), 0);
+}
+
+// The worked example as the operator enters it with the keyboard alone: Enter through the fields, which
+// adding never empties; the open top after the closed first tier is entered by emptying the second number
+// and leaving its operator where it is.
+void KeyboardFlowTest::workedExampleWithTheKeyboard()
+{
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+    };
+    click(f->edtGoodsIF);
+    type(QStringLiteral("足疗"));
+    enter();
+    key(Qt::Key_Tab); // 添加
+    key(Qt::Key_Tab); // the list
+    key(Qt::Key_Tab); // the calculation type
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f->edtGoodsCal);
+    type(QStringLiteral("足疗"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtGoodsCal);
+
+    // First tier: 10 to under 20, 5 a turn.
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f->cbbSymbol1);
+    type(QStringLiteral(">="));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum1);
+    type(QStringLiteral("10"));
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f->cbbSymbol2);
+    type(QStringLiteral("<"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum2);
+    type(QStringLiteral("20"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtRuleMoney);
+    type(QStringLiteral("5"));
+    enter();
+    QCOMPARE(f->lstRules->count(), 1);
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum1);
+    QCOMPARE(f->edtIFNum1->selectedText(), QStringLiteral("10"));
+
+    // Second tier: 20 and more, 8 a turn. The second number emptied, its operator left as it was.
+    type(QStringLiteral("20"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtIFNum2);
+    QCOMPARE(f->edtIFNum2->selectedText(), QStringLiteral("20"));
+    key(Qt::Key_Delete);
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtRuleMoney);
+    type(QStringLiteral("8"));
+    enter();
+    QCOMPARE(m_dialogs->messages.size(), 0); // no box
+    QCOMPARE(entries(f->lstRules), (QStringList{QStringLiteral("(总钟>=10)and(总钟<20)\\总钟\\5"),
+                                                QStringLiteral("(总钟>=20)\\总钟\\8")}));
+    // The fields keep what was typed.
+    QCOMPARE(f->cbbSymbol2->currentText(), QStringLiteral("<"));
+    QCOMPARE(f->edtIFNum1->text(), QStringLiteral("20"));
+    QCOMPARE(f->edtRuleMoney->text(), QStringLiteral("8"));
+
+    // The card-sale tier on the next page: 1000 and more at 0.05.
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(f->pgcMian->currentWidget(), f->ts1);
+    click(f->cbbCardSymbol1);
+    type(QStringLiteral(">="));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtCardSale1);
+    type(QStringLiteral("1000"));
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtCardSale2);
+    enter();
+    QCOMPARE(QApplication::focusWidget(), f->edtRebate);
+    type(QStringLiteral("0.05"));
+    enter();
+    QCOMPARE(entries(f->lstCardSaleRule), QStringList{QStringLiteral("(售卡业绩>=1000)\\提成比例\\0.05")});
+    QCOMPARE(QApplication::focusWidget(), f->edtCardSale1);
+
+    f->btnSave->setFocus(Qt::OtherFocusReason);
+    key(Qt::Key_Space);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].text, QStringLiteral("阶梯文件生成成功!"));
+    QCOMPARE(m_dir->read(QStringLiteral("阶梯.txt")), testData("worked-example.gbk.txt"));
 }
 
 QUANDEL_WINDOW_TEST_MAIN(KeyboardFlowTest)

@@ -15,6 +15,9 @@ private slots:
     void editReplacesInPlace();
     void editModeEnds_data();
     void editModeEnds();
+    void deleteSaysSoOnThePage_data();
+    void deleteSaysSoOnThePage();
+    void listMenuWritesItsKeys();
 };
 
 void ListEditTest::doubleClickDeletesSelectedEntry()
@@ -66,6 +69,14 @@ void ListEditTest::listEdits_data()
     QTest::newRow("menu: up")                       << "lstRules"        << "menu:1 pick:上移"     << "1 0 2" << 0;
     QTest::newRow("menu: down")                     << "lstCardSaleRule" << "menu:1 pick:下移"     << "0 2 1" << 2;
     QTest::newRow("menu: undo")             << "lstRules" << "click:0 Del menu:-1 pick:撤销"      << "0 1 2" << 0;
+    QTest::newRow("Ctrl+Y redoes a delete")         << "lstRules"        << "click:1 Del C-z C-y"  << "0 2"   << -1;
+    QTest::newRow("Ctrl+Shift+Z redoes a move")     << "lstCardSaleRule" << "click:0 C-Down C-z C-S-z" << "1 0 2" << 1;
+    QTest::newRow("redo newest undone first") << "lstRules" << "click:0 C-Down click:2 Del C-z C-z C-y" << "1 0 2" << 1;
+    QTest::newRow("redo all the way")   << "lstRules" << "click:0 C-Down click:2 Del C-z C-z C-y C-y" << "1 0" << -1;
+    QTest::newRow("redo the adds")                  << "lstGoodsList"    << "C-z C-z C-y"          << "0 1"   << 1;
+    QTest::newRow("nothing to redo after an edit")  << "lstRules"        << "click:1 Del C-z click:2 Del C-y" << "0 1" << -1;
+    QTest::newRow("redo with nothing undone")       << "lstRules"        << "C-y C-S-z"            << "0 1 2" << -1;
+    QTest::newRow("menu: redo")             << "lstRules" << "click:0 Del C-z menu:-1 pick:重做"  << "1 2"   << -1;
     // clang-format on
 }
 
@@ -138,12 +149,12 @@ void ListEditTest::listMenuOffers_data()
     QTest::addColumn<QString>("offers"); // "-" after an action: shown but not enabled
 
     // clang-format off
-    QTest::newRow("categories")        << "lstGoodsList"    << ""            << 1  << "删除 撤销";
-    QTest::newRow("rules, middle")     << "lstRules"        << ""            << 1  << "编辑 删除 上移 下移 撤销";
-    QTest::newRow("rules, first")      << "lstCardSaleRule" << ""            << 0  << "编辑 删除 上移- 下移 撤销";
-    QTest::newRow("rules, last")       << "lstRules"        << ""            << 2  << "编辑 删除 上移 下移- 撤销";
-    QTest::newRow("below the entries") << "lstRules"        << ""            << -1 << "编辑- 删除- 上移- 下移- 撤销";
-    QTest::newRow("nothing to undo")   << "lstRules"        << "C-z C-z C-z" << -1 << "编辑- 删除- 上移- 下移- 撤销-";
+    QTest::newRow("categories")        << "lstGoodsList"    << ""            << 1  << "删除 撤销 重做-";
+    QTest::newRow("rules, middle")     << "lstRules"        << ""            << 1  << "编辑 删除 上移 下移 撤销 重做-";
+    QTest::newRow("rules, first")      << "lstCardSaleRule" << ""            << 0  << "编辑 删除 上移- 下移 撤销 重做-";
+    QTest::newRow("rules, last")       << "lstRules"        << ""            << 2  << "编辑 删除 上移 下移- 撤销 重做-";
+    QTest::newRow("below the entries") << "lstRules"        << ""            << -1 << "编辑- 删除- 上移- 下移- 撤销 重做-";
+    QTest::newRow("nothing to undo")   << "lstRules"        << "C-z C-z C-z" << -1 << "编辑- 删除- 上移- 下移- 撤销- 重做";
     // clang-format on
 }
 
@@ -162,7 +173,7 @@ void ListEditTest::listMenuOffers()
     QStringList shown;
     for (const QAction* a : menu->actions())
         if (!a->isSeparator())
-            shown.append(a->text() + (a->isEnabled() ? "" : "-"));
+            shown.append(a->text().section(u'\t', 0, 0) + (a->isEnabled() ? "" : "-"));
     QCOMPARE(shown.join(u' '), offers);
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!f->findChild<QMenu*>(QStringLiteral("listMenu")));
@@ -270,6 +281,62 @@ void ListEditTest::editModeEnds()
     const int before = f->lstRules->count();
     click(f->btnAddRule);
     QCOMPARE(f->lstRules->count(), edited < 0 ? before + 1 : before);
+}
+
+void ListEditTest::deleteSaysSoOnThePage_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("note");
+
+    // clang-format off
+    QTest::newRow("double-click, count rules")     << "lstRules"        << "dclick:2"  << "已删除第3行（Ctrl+Z 撤销）";
+    QTest::newRow("double-click, categories")      << "lstGoodsListCal" << "dclick:0"  << "已删除第1行（Ctrl+Z 撤销）";
+    QTest::newRow("Delete, card-sale rules")       << "lstCardSaleRule" << "click:1 Del" << "已删除第2行（Ctrl+Z 撤销）";
+    // clang-format on
+}
+
+// A double-click deletes at once (no question), and the page says what went and how it comes back, at the
+// list where the operator looks.
+void ListEditTest::deleteSaysSoOnThePage()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, script);
+    QFETCH(QString, note);
+    auto* l = f->findChild<QListWidget*>(list);
+    const QStringList filled = fill(l);
+    l->setFocus(Qt::OtherFocusReason);
+    run(l, script);
+    QCOMPARE(entries(l).size(), 2);
+    QVERIFY(m_dialogs->questions.isEmpty() && m_dialogs->messages.isEmpty());
+    auto* shown = f->findChild<QLabel*>(QStringLiteral("entryNote"));
+    QVERIFY(shown);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), note);
+    // At the list, on its page.
+    const QRect at(shown->mapTo(f.get(), QPoint(0, 0)), shown->size());
+    const QRect listAt(l->mapTo(f.get(), QPoint(0, 0)), l->size());
+    QVERIFY2(qAbs(at.top() - listAt.bottom()) < 40 || qAbs(at.bottom() - listAt.top()) < 40,
+             qPrintable(QStringLiteral("note at %1, list at %2").arg(at.top()).arg(listAt.top())));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(entries(l), filled);
+}
+
+// The context menu writes its keys as Chinese software does, not as Qt's catalogue words them.
+void ListEditTest::listMenuWritesItsKeys()
+{
+    fill(f->lstRules);
+    f->lstRules->setFocus(Qt::OtherFocusReason);
+    QMenu* menu = openMenu(f->lstRules, 1);
+    QVERIFY(menu);
+    QStringList keys;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator())
+            keys << (a->text().contains(u'\t') ? a->text().section(u'\t', 1)
+                                                : a->shortcut().toString(QKeySequence::NativeText));
+    QCOMPARE(keys, (QStringList{"", "Del", "Ctrl+↑", "Ctrl+↓", "Ctrl+Z", "Ctrl+Y"}));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!f->findChild<QMenu*>(QStringLiteral("listMenu")));
 }
 
 QUANDEL_WINDOW_TEST_MAIN(ListEditTest)

@@ -122,7 +122,11 @@ void ScriptFileFlowTest::ruleSheetExported()
 
     m_dialogs->setNextFileName(m_dir->file(QStringLiteral("规则"))); // the suffix left out
     QTest::keyClick(f->lstRules, Qt::Key_E, Qt::ControlModifier);
-    QCOMPARE(m_dialogs->messages.size(), 0);
+    QCOMPARE(m_dialogs->questions.size(), 0); // the rules read are in force
+    QCOMPARE(m_dialogs->messages.size(), 1); // where it went, as 导出结果… says
+    QCOMPARE(m_dialogs->messages[0].text,
+             QStringLiteral("已导出 ") + QDir::toNativeSeparators(m_dir->file(QStringLiteral("规则.pdf"))));
+    QCOMPARE(m_dialogs->messages[0].flags & platform::MB_ICONMASK, platform::MB_ICONINFORMATION);
     QVERIFY(m_dir->read(QStringLiteral("规则.pdf")).startsWith("%PDF-"));
 #ifndef Q_OS_WIN // poppler reads the sheet back on Linux; a Windows build has no such tool
     QProcess pdftotext;

@@ -47,9 +47,9 @@ void TrialPageTest::trialPage()
     QFETCH(QString, arithmetic);
     this->steps(steps);
     typeFigures(figures);
-    QTRY_COMPARE(f->lblSumDeduct->text(), QStringLiteral("阶梯提成（VarSumDeduct）：") + sumDeduct);
+    QTRY_COMPARE(f->lblSumDeduct->text(), QStringLiteral("阶梯提成（这名员工按这些规则得的提成）：") + sumDeduct);
     QCOMPARE(f->lblDeductNamedClock->text(),
-             QStringLiteral("阶梯点钟提成（VarDeductNamedClock）：") + deductNamedClock);
+             QStringLiteral("阶梯点钟提成（单独统计时的售卡提成）：") + deductNamedClock);
     QVERIFY2(f->lblTiers->text().contains(tier), qPrintable(f->lblTiers->text()));
     QCOMPARE(f->lblArithmetic->text(), QStringLiteral("算式：") + arithmetic);
     QCOMPARE(f->lstProblems->count(), 0);
@@ -73,7 +73,7 @@ void TrialPageTest::trialProblemsLeadToTheEntry()
     QTRY_COMPARE(f->lstProblems->count(), 2);
     QVERIFY(f->lblArithmetic->text().startsWith(QStringLiteral("输入有错误")));
     QVERIFY(f->lblTiers->text().isEmpty());
-    QCOMPARE(f->lblSumDeduct->text(), QStringLiteral("阶梯提成（VarSumDeduct）：—"));
+    QCOMPARE(f->lblSumDeduct->text(), QStringLiteral("阶梯提成（这名员工按这些规则得的提成）：—"));
     QVERIFY(f->lblProblems->text().contains(QStringLiteral("1 个错误，1 个警告")));
 
     const auto rowOf = [&](const QString& part) {

@@ -87,7 +87,7 @@ QStringList WindowTest::fill(QListWidget* list)
 }
 
 // Runs an operator script on list, one step per word: "click:N" and "dclick:N" on row N, "Del", "C-Up",
-// "C-Down" and "C-z" as keys, "menu:N" (N = -1: below the entries) to open the context menu with the right
+// "C-Down", "C-z", "C-y" and "C-S-z" as keys, "menu:N" (N = -1: below the entries) to open the context menu with the right
 // button and "pick:TEXT" to click its action.
 void WindowTest::run(QListWidget* list, const QString& script)
 {
@@ -110,6 +110,10 @@ void WindowTest::run(QListWidget* list, const QString& script)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ControlModifier);
         } else if (step == QLatin1String("C-z")) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        } else if (step == QLatin1String("C-y")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+        } else if (step == QLatin1String("C-S-z")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         } else if (step.startsWith(QLatin1String("menu:"))) {
             menu = openMenu(list, arg.toInt());
             QVERIFY(menu);

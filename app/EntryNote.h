@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+class QTimer;
+
+// A short note at a control, as a Windows number field's balloon says why a key did nothing: shown below
+// the control for a few seconds, or until the next note. One per window, named "entryNote".
+class EntryNote : public QLabel {
+public:
+    // Shows text below control, in the note of control's window (made at the first note).
+    static void show(QWidget* control, const QString& text);
+    // The note of window, or nullptr when none was shown there yet.
+    static EntryNote* of(QWidget* window);
+
+private:
+    explicit EntryNote(QWidget* window);
+
+    QTimer* m_timer;
+};
