@@ -186,8 +186,8 @@ void CountRulesPage::showProblems(const QList<ScriptChecks::Problem>& problems)
     markProblems(lstGoodsList, InputPart::GoodsIF, problems);
     markProblems(lstGoodsListCal, InputPart::GoodsCal, problems);
     markProblems(lstRules, InputPart::Rules, problems);
-    Controls::showProblems(lblRuleProblems,
-                           {InputPart::Type, InputPart::TypeCal, InputPart::GoodsIF, InputPart::GoodsCal,
-                            InputPart::Rules},
-                           problems);
+    Controls::showProblems(
+        lblRuleProblems,
+        {InputPart::Type, InputPart::TypeCal, InputPart::GoodsIF, InputPart::GoodsCal, InputPart::Rules},
+        problems);
 }

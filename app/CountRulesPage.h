@@ -38,7 +38,7 @@ struct CountRulesControls {
     QLineEdit* edtRuleMoney = nullptr;
     QPushButton* btnAddRule = nullptr;
     QLabel* Label4 = nullptr;
-    QListWidget* lstRules = nullptr; // count rule lines
+    QListWidget* lstRules = nullptr;   // count rule lines
     QLabel* lblRuleProblems = nullptr; // the problems of the page's entries, as 试算 lists them
 };
 

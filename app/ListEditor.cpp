@@ -67,7 +67,8 @@ bool ListEditor::isRedoKey(const QKeyEvent* key)
 
 bool ListEditor::handleRedoKey()
 {
-    if (QLineEdit* field = Controls::textFieldOf(QApplication::focusWidget()); field && field->isRedoAvailable()) {
+    if (QLineEdit* field = Controls::textFieldOf(QApplication::focusWidget());
+        field && field->isRedoAvailable()) {
         field->redo(); // a line edit takes only its own system's key for it
         return true;
     }
@@ -99,14 +100,15 @@ void ListEditor::showListMenu(QListWidget* list, const QPoint& pos)
     }
     // The keys are the window's, written after a tab as Chinese software writes them ("Ctrl+↑"): Qt's own
     // text of a shortcut would read "Ctrl+上方向".
-    QAction* remove = menu->addAction(QStringLiteral("删除\tDel"), this, [this, list] { deleteSelectedEntry(list); });
+    QAction* remove =
+        menu->addAction(QStringLiteral("删除\tDel"), this, [this, list] { deleteSelectedEntry(list); });
     remove->setEnabled(row >= 0);
     if (isRuleList(list)) {
-        QAction* up =
-            menu->addAction(QStringLiteral("上移\tCtrl+↑"), this, [this, list] { moveSelectedEntry(list, -1); });
+        QAction* up = menu->addAction(QStringLiteral("上移\tCtrl+↑"), this,
+                                      [this, list] { moveSelectedEntry(list, -1); });
         up->setEnabled(ListEditHistory::moveTarget(row, list->count(), -1).has_value());
-        QAction* down =
-            menu->addAction(QStringLiteral("下移\tCtrl+↓"), this, [this, list] { moveSelectedEntry(list, 1); });
+        QAction* down = menu->addAction(QStringLiteral("下移\tCtrl+↓"), this,
+                                        [this, list] { moveSelectedEntry(list, 1); });
         down->setEnabled(ListEditHistory::moveTarget(row, list->count(), 1).has_value());
     }
     menu->addSeparator();

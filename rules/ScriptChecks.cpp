@@ -217,11 +217,12 @@ void Checker::entries()
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         if (a != b)
-            warning(InputPart::GoodsCal, -1,
-                    QStringLiteral("判断参数和计算参数都是“%1”，小类却不同：员工的档和提成都会按计算参数的小类"
-                                   "（%2）的钟数算，判断参数的小类（%3）的钟数不起作用。请让两边的小类相同，"
-                                   "或选不同的钟类。")
-                        .arg(m_in.type, m_in.goodsCal.join(u'、'), m_in.goodsIF.join(u'、')));
+            warning(
+                InputPart::GoodsCal, -1,
+                QStringLiteral("判断参数和计算参数都是“%1”，小类却不同：员工的档和提成都会按计算参数的小类"
+                               "（%2）的钟数算，判断参数的小类（%3）的钟数不起作用。请让两边的小类相同，"
+                               "或选不同的钟类。")
+                    .arg(m_in.type, m_in.goodsCal.join(u'、'), m_in.goodsIF.join(u'、')));
     }
 
     rules(m_in.rules, InputPart::Rules);

@@ -2,10 +2,10 @@
 
 #include "rules/RuleSentence.h"
 
+#include "platform/Error.h"
 #include "rules/RuleLines.h"
 #include "rules/StaffTable.h"
 #include "script/ScriptEvaluator.h"
-#include "platform/Error.h"
 
 #include <optional>
 
@@ -112,8 +112,8 @@ TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
             const QString typed = m_figures.value(field);
             const auto value = figureValue(typed);
             if (!value) {
-                r.failure =
-                    QStringLiteral("试算数字“%1”填的“%2”不是数：请填数字，可带小数点。").arg(field, typed);
+                r.failure = QStringLiteral("试算数字“%1”填的“%2”不是数：请填数字，如 15 或 1,200.50。")
+                                .arg(field, typed);
                 return r;
             }
             figures.insert(field, *value);

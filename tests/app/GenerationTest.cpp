@@ -8,6 +8,7 @@ private slots:
     void generationChecks_data();
     void generationChecks();
     void codePageOfTheDeployment();
+    void successBoxShowsThePathWhole();
 };
 
 void GenerationTest::failedWriteIsReportedAndChangesNothing()
@@ -139,6 +140,39 @@ void GenerationTest::codePageOfTheDeployment()
     f->actOpen->trigger();
     QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("🌸SPA")});
     QCOMPARE(f->MavoAppInfo1->parent(), f.get());
+}
+
+// The real success box names the script's path on one line, however long: no break inside it.
+void GenerationTest::successBoxShowsThePathWhole()
+{
+    platform::DeploymentSettings settings = platform::DeploymentSettings::defaults();
+    settings.scriptFolder =
+        m_dir->file(QStringLiteral("门店资料/二〇二七年一月的提成阶梯/总店/足疗部/给收银台的主机程序读取"));
+    QVERIFY(QDir().mkpath(settings.scriptFolder));
+    f = std::make_unique<TQuandelForm>(settings);
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    m_dialogs.reset();
+    const QString path = QDir::toNativeSeparators(settings.scriptFolder + QStringLiteral("/阶梯.txt"));
+    QString shown;
+    bool wrapped = true;
+    int room = 0, needed = 0;
+    testsupport::onNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        auto* detail = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(detail);
+        shown = detail->text();
+        wrapped = detail->wordWrap();
+        room = detail->width();
+        needed = detail->fontMetrics().horizontalAdvance(shown);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    click(f->btnSave);
+    QCOMPARE(shown, QStringLiteral("已写入 ") + path);
+    QVERIFY(!wrapped);
+    QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1 of %2 pixels").arg(room).arg(needed)));
 }
 
 QUANDEL_WINDOW_TEST_MAIN(GenerationTest)

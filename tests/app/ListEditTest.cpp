@@ -333,7 +333,7 @@ void ListEditTest::listMenuWritesItsKeys()
     for (const QAction* a : menu->actions())
         if (!a->isSeparator())
             keys << (a->text().contains(u'\t') ? a->text().section(u'\t', 1)
-                                                : a->shortcut().toString(QKeySequence::NativeText));
+                                               : a->shortcut().toString(QKeySequence::NativeText));
     QCOMPARE(keys, (QStringList{"", "Del", "Ctrl+↑", "Ctrl+↓", "Ctrl+Z", "Ctrl+Y"}));
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!f->findChild<QMenu*>(QStringLiteral("listMenu")));

@@ -9,6 +9,9 @@ private slots:
     void openScript();
     void ruleSheetExported();
     void ruleSheetStartsInTheScriptFolder();
+    void openEmptiesTheEntryFields();
+    void ruleSheetAsksWhenNotInForce_data();
+    void ruleSheetAsksWhenNotInForce();
 };
 
 // A month's adjustment: the script read back, one tier edited, generated again.
@@ -123,7 +126,7 @@ void ScriptFileFlowTest::ruleSheetExported()
     m_dialogs->setNextFileName(m_dir->file(QStringLiteral("规则"))); // the suffix left out
     QTest::keyClick(f->lstRules, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(m_dialogs->questions.size(), 0); // the rules read are in force
-    QCOMPARE(m_dialogs->messages.size(), 1); // where it went, as 导出结果… says
+    QCOMPARE(m_dialogs->messages.size(), 1);  // where it went, as 导出结果… says
     QCOMPARE(m_dialogs->messages[0].text,
              QStringLiteral("已导出 ") + QDir::toNativeSeparators(m_dir->file(QStringLiteral("规则.pdf"))));
     QCOMPARE(m_dialogs->messages[0].flags & platform::MB_ICONMASK, platform::MB_ICONINFORMATION);
@@ -165,6 +168,89 @@ void ScriptFileFlowTest::ruleSheetStartsInTheScriptFolder()
     QVERIFY(asked.save);
     QCOMPARE(asked.startPath,
              QDir::toNativeSeparators(m_dir->file(QStringLiteral("scripts/提成规则说明.pdf"))));
+}
+
+// After 打开阶梯… the entry fields are empty: a stray 加入规则 (or Enter in the amount) adds nothing.
+void ScriptFileFlowTest::openEmptiesTheEntryFields()
+{
+    m_dialogs->setNextChoice(0); // 生成, whatever the checks warn of
+    steps(QStringLiteral("if:足疗 cal:足疗 rule:>=/10/</20/5 card:>=/1000/0.05 generate"));
+    QVERIFY(!f->isModified());
+    const qsizetype shown = m_dialogs->messages.size();
+    m_dir->write(QStringLiteral("worked.txt"), testData("worked-example.gbk.txt"));
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("worked.txt")));
+    f->actOpen->trigger();
+    QCOMPARE(entries(f->lstRules).size(), 2);
+    for (QWidget* w : QList<QWidget*>{f->cbbSymbol1, f->edtIFNum1, f->cbbSymbol2, f->edtIFNum2,
+                                      f->edtRuleMoney, f->edtGoodsIF, f->edtGoodsCal, f->cbbCardSymbol1,
+                                      f->edtCardSale1, f->cbbCardSymbol2, f->edtCardSale2, f->edtRebate})
+        QVERIFY2(shownText(w).isEmpty(), qPrintable(w->objectName()));
+    QCOMPARE(f->cbbType->currentText(), QStringLiteral("总钟")); // the types are the script's own
+
+    showPage(0);
+    click(f->btnAddRule);
+    click(f->edtRuleMoney);
+    enter();
+    showPage(1);
+    click(f->btnAddCardSaleRule);
+    QCOMPARE(entries(f->lstRules).size(), 2);
+    QCOMPARE(entries(f->lstCardSaleRule).size(), 1);
+    QVERIFY(!f->isModified());
+    QCOMPARE(m_dialogs->messages.size(), shown);
+}
+
+void ScriptFileFlowTest::ruleSheetAsksWhenNotInForce_data()
+{
+    QTest::addColumn<QString>("steps"); // before 导出PDF…
+    QTest::addColumn<int>("answer");    // to the question; -2: none expected
+    QTest::addColumn<bool>("exported");
+    QTest::addColumn<bool>("generated");
+
+    // clang-format off
+    QTest::newRow("in force: no question") << "if:足疗 cal:足疗 rule:>=/10/5 generate" << -2 << true  << true;
+    QTest::newRow("changed, 生成")         << "if:足疗 cal:足疗 rule:>=/10/5"          << 0  << true  << true;
+    QTest::newRow("changed, 不生成")       << "if:足疗 cal:足疗 rule:>=/10/5"          << 1  << true  << false;
+    QTest::newRow("changed, 取消")         << "if:足疗 cal:足疗 rule:>=/10/5"          << 2  << false << false;
+    // clang-format on
+}
+
+// The sheet for the staff room carries nothing meant for the operator: that the rules aren't in force yet is
+// a question before exporting, and the sheet never says it.
+void ScriptFileFlowTest::ruleSheetAsksWhenNotInForce()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, answer);
+    QFETCH(bool, exported);
+    QFETCH(bool, generated);
+    this->steps(steps);
+    const qsizetype before = m_dialogs->messages.size();
+    if (answer >= -1)
+        m_dialogs->setNextChoice(answer);
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("规则.pdf")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->questions.size(), answer >= -1 ? 1 : 0);
+    if (answer >= -1) {
+        const auto& q = m_dialogs->questions[0];
+        QVERIFY2(q.text.contains(QStringLiteral("还没有生效")), qPrintable(q.text));
+        QCOMPARE(q.buttons, (QStringList{"生成", "不生成", "取消"}));
+    }
+    QCOMPARE(!m_dir->read(QStringLiteral("阶梯.txt")).isEmpty(), generated);
+    QCOMPARE(m_dir->read(QStringLiteral("规则.pdf")).startsWith("%PDF-"), exported);
+    if (!exported)
+        return;
+    QCOMPARE(m_dialogs->messages.last().text,
+             QStringLiteral("已导出 ") + QDir::toNativeSeparators(m_dir->file(QStringLiteral("规则.pdf"))));
+    QVERIFY(m_dialogs->messages.size() > before);
+#ifndef Q_OS_WIN
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), m_dir->file(QStringLiteral("规则.pdf")),
+                     QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("每钟 5 元")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("还没有生效")), qPrintable(text));
+#endif
 }
 
 QUANDEL_WINDOW_TEST_MAIN(ScriptFileFlowTest)

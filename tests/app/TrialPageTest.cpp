@@ -10,6 +10,8 @@ private slots:
     void problemMenuMends_data();
     void problemMenuMends();
     void trialPageHasRoomForMore();
+    void figuresTakeThousandsSeparators_data();
+    void figuresTakeThousandsSeparators();
 };
 
 void TrialPageTest::trialPage_data()
@@ -47,7 +49,8 @@ void TrialPageTest::trialPage()
     QFETCH(QString, arithmetic);
     this->steps(steps);
     typeFigures(figures);
-    QTRY_COMPARE(f->lblSumDeduct->text(), QStringLiteral("阶梯提成（这名员工按这些规则得的提成）：") + sumDeduct);
+    QTRY_COMPARE(f->lblSumDeduct->text(),
+                 QStringLiteral("阶梯提成（这名员工按这些规则得的提成）：") + sumDeduct);
     QCOMPARE(f->lblDeductNamedClock->text(),
              QStringLiteral("阶梯点钟提成（单独统计时的售卡提成）：") + deductNamedClock);
     QVERIFY2(f->lblTiers->text().contains(tier), qPrintable(f->lblTiers->text()));
@@ -189,6 +192,35 @@ void TrialPageTest::trialPageHasRoomForMore()
                  qPrintable(QStringLiteral("%1 %2").arg(table->y()).arg(f->height())));
     QVERIFY(table->geometry().bottom() < f->lblProblems->geometry().top());
     QVERIFY(f->mmoPreview->height() > 50);
+}
+
+void TrialPageTest::figuresTakeThousandsSeparators_data()
+{
+    QTest::addColumn<QString>("turnover");
+    QTest::addColumn<QString>("arithmetic"); // empty: refused
+
+    // clang-format off
+    QTest::newRow("12,000")       << "12,000"    << "：12000 元 × 0.05 = 600";
+    QTest::newRow("1,200.50")     << "1,200.50"  << "：1200.5 元 × 0.05";
+    QTest::newRow("1,2 refused")  << "1,2"       << "";
+    // clang-format on
+}
+
+// The trial figures take thousands separators, as the staff files do.
+void TrialPageTest::figuresTakeThousandsSeparators()
+{
+    QFETCH(QString, turnover);
+    QFETCH(QString, arithmetic);
+    steps(QStringLiteral("card:>=/1000/0.05"));
+    typeFigures({QStringLiteral("售卡|业绩=") + turnover});
+    if (arithmetic.isEmpty()) {
+        QTRY_VERIFY2(f->lblArithmetic->text().contains(turnover), qPrintable(f->lblArithmetic->text()));
+        QVERIFY(!f->lblArithmetic->text().startsWith(QStringLiteral("算式：")));
+        return;
+    }
+    QTRY_VERIFY2(f->lblArithmetic->text().contains(arithmetic), qPrintable(f->lblArithmetic->text()));
+    QVERIFY(!f->lblSumDeduct->text().contains(QStringLiteral("Var")));
+    QVERIFY(!f->lblDeductNamedClock->text().contains(QStringLiteral("Var")));
 }
 
 QUANDEL_WINDOW_TEST_MAIN(TrialPageTest)

@@ -87,8 +87,8 @@ QStringList WindowTest::fill(QListWidget* list)
 }
 
 // Runs an operator script on list, one step per word: "click:N" and "dclick:N" on row N, "Del", "C-Up",
-// "C-Down", "C-z", "C-y" and "C-S-z" as keys, "menu:N" (N = -1: below the entries) to open the context menu with the right
-// button and "pick:TEXT" to click its action.
+// "C-Down", "C-z", "C-y" and "C-S-z" as keys, "menu:N" (N = -1: below the entries) to open the context menu
+// with the right button and "pick:TEXT" to click its action.
 void WindowTest::run(QListWidget* list, const QString& script)
 {
     QWidget* view = list->viewport();
