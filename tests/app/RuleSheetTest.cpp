@@ -434,18 +434,10 @@ void RuleSheetTest::defaultPdfPath_data()
     QTest::addColumn<QString>("scriptFolder"); // under the test's folder; empty: none set
     QTest::addColumn<QString>("expected");     // under the test's folder, or ~ for the home
 
-    QTest::newRow("script folder, executable's not writable") << "usr/bin"
-                                                              << "scripts"
-                                                              << "scripts";
-    QTest::newRow("script folder over the executable's") << "."
-                                                         << "scripts"
-                                                         << "scripts";
-    QTest::newRow("executable's folder, writable") << "."
-                                                   << ""
-                                                   << ".";
-    QTest::newRow("documents, the executable's not writable") << "usr/bin"
-                                                              << ""
-                                                              << "~/Documents";
+    QTest::newRow("script folder, executable's not writable") << "usr/bin" << "scripts" << "scripts";
+    QTest::newRow("script folder over the executable's") << "." << "scripts" << "scripts";
+    QTest::newRow("executable's folder, writable") << "." << "" << ".";
+    QTest::newRow("documents, the executable's not writable") << "usr/bin" << "" << "~/Documents";
 }
 
 void RuleSheetTest::defaultPdfPath()
@@ -460,8 +452,8 @@ void RuleSheetTest::defaultPdfPath()
         scriptFolder = m_dir->file(scriptFolder);
         QVERIFY(QDir().mkpath(scriptFolder));
     }
-    const QString folder =
-        expected.startsWith(u'~') ? qEnvironmentVariable("HOME") + expected.mid(1) : m_dir->file(expected);
+    const QString folder = expected.startsWith(u'~') ? qEnvironmentVariable("HOME") + expected.mid(1)
+                                                     : m_dir->file(expected);
     QCOMPARE(RuleSheetPrinter::defaultPdfPath(scriptFolder), QDir::cleanPath(QDir(folder).filePath(name)));
 }
 
