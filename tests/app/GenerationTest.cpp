@@ -142,12 +142,16 @@ void GenerationTest::codePageOfTheDeployment()
     QCOMPARE(f->MavoAppInfo1->parent(), f.get());
 }
 
-// The real success box names the script's path on one line, however long: no break inside it.
+// The real success box names the script's path on one line: no break inside it.
 void GenerationTest::successBoxShowsThePathWhole()
 {
     platform::DeploymentSettings settings = platform::DeploymentSettings::defaults();
-    settings.scriptFolder =
-        m_dir->file(QStringLiteral("门店资料/二〇二七年一月的提成阶梯/总店/足疗部/给收银台的主机程序读取"));
+    // A folder whose path is wider than a wrapped box's text (half the screen, at most 500 pixels), yet fits
+    // on the screen: nested until it is.
+    const QFontMetrics metrics(QApplication::font());
+    settings.scriptFolder = m_dir->path();
+    while (metrics.horizontalAdvance(QStringLiteral("已写入 ") + settings.scriptFolder) < 560)
+        settings.scriptFolder += QStringLiteral("/二〇二七年一月总店");
     QVERIFY(QDir().mkpath(settings.scriptFolder));
     f = std::make_unique<TQuandelForm>(settings);
     f->show();

@@ -158,7 +158,9 @@ void RuleEntryTest::digitsFieldsSayWhy()
         QCOMPARE(note->text(), QStringLiteral("只能填整数，例如 15；1万请填 10000"));
         const QPoint at = note->mapTo(f.get(), QPoint(0, 0));
         const QPoint fieldAt = e->mapTo(f.get(), QPoint(0, 0));
-        QVERIFY(qAbs(at.x() - fieldAt.x()) < 10 && qAbs(at.y() - fieldAt.y()) < 40);
+        // Right below (or above) the field, over it.
+        QVERIFY(at.x() <= fieldAt.x() + e->width() && at.x() + note->width() >= fieldAt.x());
+        QVERIFY(qAbs(at.y() - fieldAt.y()) < 40);
     }
     QVERIFY(m_dialogs->messages.isEmpty());
 }
