@@ -180,6 +180,8 @@ bool ListEditor::undoListEdit()
         return false;
     }
     showApplied(*undo);
+    // Redo then makes this edit again first, not the typing before it.
+    forgetTypingBeforeListEdit();
     return true;
 }
 

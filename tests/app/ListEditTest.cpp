@@ -18,6 +18,8 @@ private slots:
     void deleteSaysSoOnThePage_data();
     void deleteSaysSoOnThePage();
     void listMenuWritesItsKeys();
+    void redoFollowsUndoInAField_data();
+    void redoFollowsUndoInAField();
 };
 
 void ListEditTest::doubleClickDeletesSelectedEntry()
@@ -337,6 +339,35 @@ void ListEditTest::listMenuWritesItsKeys()
     QCOMPARE(keys, (QStringList{"", "Del", "Ctrl+↑", "Ctrl+↓", "Ctrl+Z", "Ctrl+Y"}));
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!f->findChild<QMenu*>(QStringLiteral("listMenu")));
+}
+
+void ListEditTest::redoFollowsUndoInAField_data()
+{
+    QTest::addColumn<int>("key"); // Qt::Key_Y with Ctrl, or Qt::Key_Z with Ctrl+Shift
+    QTest::newRow("Ctrl+Y") << int(Qt::Key_Y);
+    QTest::newRow("Ctrl+Shift+Z") << int(Qt::Key_Z);
+}
+
+// What Ctrl+Z took back in a field, either redo key makes again there, before any list edit.
+void ListEditTest::redoFollowsUndoInAField()
+{
+    QFETCH(int, key);
+    const Qt::KeyboardModifiers mods =
+        key == Qt::Key_Y ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
+    fill(f->lstGoodsList);
+    click(f->edtRuleMoney);
+    type(QStringLiteral("15"));
+    QTest::keyClick(f->edtRuleMoney, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->edtRuleMoney->text(), QString());
+    QTest::keyClick(f->edtRuleMoney, Qt::Key(key), mods);
+    QCOMPARE(f->edtRuleMoney->text(), QStringLiteral("15"));
+    QCOMPARE(f->lstGoodsList->count(), 3);
+    // Nothing left to make again in the field: the list's undo and redo, then.
+    QTest::keyClick(f->edtRuleMoney, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f->edtRuleMoney, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->lstGoodsList->count(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+    QCOMPARE(f->lstGoodsList->count(), 3);
 }
 
 QUANDEL_WINDOW_TEST_MAIN(ListEditTest)
