@@ -171,14 +171,15 @@ void RuleEntryTest::problemsShownWhereMade_data()
     QTest::addColumn<QString>("list");    // the list marked
     QTest::addColumn<int>("row");         // its row marked; -1: none
     QTest::addColumn<QString>("problem"); // a part of the message beside the list; empty: none
+    QTest::addColumn<QString>("mend");    // list steps that take the problem away
 
     const QString both = "if:足疗 cal:足疗 ";
     // clang-format off
-    QTest::newRow("unreachable tier")    << both + "rule:>=/10/5 rule:>=/20/8" << "lstRules" << 1 << "永远用不上";
-    QTest::newRow("impossible range")    << both + "rule:>=/20/</10/5"         << "lstRules" << 0 << "钟数阶梯规则第1行";
-    QTest::newRow("duplicate category")  << "if:足疗 if:足疗 cal:足疗 rule:>=/10/5" << "lstGoodsList" << 1 << "足疗";
-    QTest::newRow("rate of 3")           << "card:>=/1000/3"                  << "lstCardSaleRule" << 0 << "大于1";
-    QTest::newRow("no problem")          << both + "rule:>=/10/5"             << "lstRules" << -1 << "";
+    QTest::newRow("unreachable tier")    << both + "rule:>=/10/5 rule:>=/20/8" << "lstRules" << 1 << "永远用不上" << "click:1 C-Up";
+    QTest::newRow("impossible range")    << both + "rule:>=/20/</10/5"         << "lstRules" << 0 << "钟数阶梯规则第1行" << "click:0 Del";
+    QTest::newRow("duplicate category")  << "if:足疗 if:足疗 cal:足疗 rule:>=/10/5" << "lstGoodsList" << 1 << "足疗" << "click:1 Del";
+    QTest::newRow("rate of 3")           << "card:>=/1000/3"                  << "lstCardSaleRule" << 0 << "大于1" << "click:0 Del";
+    QTest::newRow("no problem")          << both + "rule:>=/10/5"             << "lstRules" << -1 << "" << "";
     // clang-format on
 }
 
@@ -190,6 +191,7 @@ void RuleEntryTest::problemsShownWhereMade()
     QFETCH(QString, list);
     QFETCH(int, row);
     QFETCH(QString, problem);
+    QFETCH(QString, mend);
     this->steps(steps);
     auto* l = f->findChild<QListWidget*>(list);
     const bool card = l == f->lstCardSaleRule;
@@ -215,11 +217,11 @@ void RuleEntryTest::problemsShownWhereMade()
     QVERIFY2(trial.contains(marked), qPrintable(marked + QStringLiteral(" not in ") + trial.join(u'\n')));
     QVERIFY(shown->text().split(u'\n').contains(marked));
 
-    // The line deleted, the problem goes with it, on its own page.
+    // The line moved or deleted, the problem goes, on its own page.
     showPage(card ? 1 : 0);
     l->setFocus(Qt::OtherFocusReason);
-    run(l, QStringLiteral("click:%1 Del").arg(row));
-    QTRY_VERIFY(!shown->text().contains(problem) || list == "lstGoodsList");
+    run(l, mend);
+    QTRY_VERIFY2(shown->text().isEmpty(), qPrintable(shown->text()));
     for (int i = 0; i < l->count(); ++i)
         QVERIFY(l->item(i)->toolTip().isEmpty());
 }
