@@ -307,7 +307,12 @@ void TQuandelForm::connectHandlers()
         connect(m, &QAbstractItemModel::rowsInserted, this, &TQuandelForm::scheduleTrial);
         connect(m, &QAbstractItemModel::rowsRemoved, this, &TQuandelForm::scheduleTrial);
         connect(m, &QAbstractItemModel::rowsMoved, this, &TQuandelForm::scheduleTrial);
-        connect(m, &QAbstractItemModel::dataChanged, this, &TQuandelForm::scheduleTrial);
+        // A text changed; not the marks of the problems or of edit mode, which the refresh itself sets.
+        connect(m, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                        scheduleTrial();
+                });
         connect(m, &QAbstractItemModel::modelReset, this, &TQuandelForm::scheduleTrial);
     }
     connect(chkModelType, &QCheckBox::toggled, this, &TQuandelForm::scheduleTrial);
