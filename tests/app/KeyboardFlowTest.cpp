@@ -1,5 +1,7 @@
 #include "tests/app/WindowTest.h"
 
+#include <QRandomGenerator>
+
 // The keyboard flow of both rule pages: Enter through the fields, the worked example typed in.
 class KeyboardFlowTest : public WindowTest {
     Q_OBJECT
@@ -14,6 +16,7 @@ private slots:
     void selectorsCompleteWhatIsTyped();
     void categoriesAddedAsTyped();
     void workedExampleWithTheKeyboard();
+    void randomSessionsWithTheKeyboard();
 };
 
 void KeyboardFlowTest::workedExampleTypedAndClicked()
@@ -328,6 +331,68 @@ void KeyboardFlowTest::workedExampleWithTheKeyboard()
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages[0].text, QStringLiteral("阶梯文件生成成功!"));
     QCOMPARE(m_dir->read(QStringLiteral("阶梯.txt")), testData("worked-example.gbk.txt"));
+}
+
+// Plausible sessions, drawn at random but repeatably: ascending tiers on both pages, each closed or open at
+// the top, entered with the keyboard as above. None stops at 加入规则, and every tier is the line intended.
+void KeyboardFlowTest::randomSessionsWithTheKeyboard()
+{
+    QRandomGenerator random(27);
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    for (int session = 0; session < 40; ++session) {
+        f = std::make_unique<TQuandelForm>();
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        const bool card = session % 2 == 1;
+        showPage(card ? 1 : 0);
+        QComboBox* symbol1 = card ? f->cbbCardSymbol1 : f->cbbSymbol1;
+        QComboBox* symbol2 = card ? f->cbbCardSymbol2 : f->cbbSymbol2;
+        QListWidget* list = card ? f->lstCardSaleRule : f->lstRules;
+        const QString lowerOp = random.bounded(2) ? QStringLiteral(">=") : QStringLiteral(">");
+        const QString upperOp = random.bounded(2) ? QStringLiteral("<") : QStringLiteral("<=");
+        const QString subject = card ? QStringLiteral("售卡业绩") : QStringLiteral("总钟");
+        const QString label = card ? QStringLiteral("提成比例") : QStringLiteral("总钟");
+        click(symbol1);
+        type(lowerOp);
+        enter();
+        QStringList expected;
+        int lower = int(random.bounded(1, 20)) * (card ? 500 : 1);
+        QString upperShown; // what the second number shows
+        const int tiers = int(random.bounded(2, 6));
+        for (int tier = 0; tier < tiers; ++tier) {
+            const bool open = tier == tiers - 1 || random.bounded(4) == 0;
+            const int upper = lower + int(random.bounded(1, 15)) * (card ? 500 : 1);
+            const QString value = card ? QStringLiteral("0.0%1").arg(tier + 1) : QString::number(5 + tier);
+            type(QString::number(lower)); // over the lower bound, selected
+            if (!open && symbol2->currentText().isEmpty()) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), symbol2);
+                type(upperOp);
+            }
+            enter();
+            QCOMPARE(QApplication::focusWidget(), card ? f->edtCardSale2 : f->edtIFNum2);
+            if (open)
+                key(Qt::Key_Delete); // the number emptied, its operator left
+            else
+                type(QString::number(upper));
+            enter();
+            type(value);
+            enter();
+            QCOMPARE(QApplication::focusWidget(), card ? f->edtCardSale1 : f->edtIFNum1);
+            const QString first = QStringLiteral("(%1%2%3)").arg(subject, lowerOp).arg(lower);
+            expected << first +
+                            (open ? QString()
+                                  : QStringLiteral("and(%1%2%3)").arg(subject, upperOp).arg(upper)) +
+                            u'\\' + label + u'\\' + value;
+            lower = upper;
+        }
+        QVERIFY2(
+            m_dialogs->messages.isEmpty(),
+            qPrintable(QStringLiteral("session %1: %2").arg(session).arg(m_dialogs->messages.value(0).text)));
+        QCOMPARE(entries(list), expected);
+        f.reset();
+    }
 }
 
 QUANDEL_WINDOW_TEST_MAIN(KeyboardFlowTest)
