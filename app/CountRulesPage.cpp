@@ -80,11 +80,12 @@ void CountRulesPage::addCategory(QLineEdit* edit, QListWidget* list)
     if (added.entry) {
         edit->clear();
         m_editor->addEntry(list, *added.entry);
+        edit->setFocus(Qt::OtherFocusReason);
     } else {
-        // The text stays in the edit, to be mended there.
+        // The text stays in the edit, selected, to be mended there.
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
+        focusAndSelect(edit);
     }
-    edit->setFocus(Qt::OtherFocusReason);
 }
 
 void CountRulesPage::edtIFNum1KeyPress(QChar& Key)

@@ -82,6 +82,7 @@ void RuleEntryTest::refusalLeadsToItsField_data()
     QTest::newRow("operator 》")                  << "rule:》/10/5"            << true  << "cbbSymbol1"     << "》";
     QTest::newRow("rate 0,05")                    << "card:>=/1000/0,05"       << true  << "edtRebate"      << "0,05";
     QTest::newRow("judging type")                 << "type:全部 rule:>=/10/5"  << true  << "cbbType"        << "全部";
+    QTest::newRow("category beyond GBK")          << "cal:🌸SPA"               << false << "edtGoodsCal"    << "🌸SPA";
     // clang-format on
 }
 
