@@ -225,15 +225,33 @@ void markProblems(QListWidget* list, InputPart part, const QList<ScriptChecks::P
 
 void showProblems(QLabel* label, const QList<InputPart>& parts, const QList<ScriptChecks::Problem>& problems)
 {
-    QStringList shown;
-    for (const ScriptChecks::Problem& p : problems)
-        if (parts.contains(p.part))
-            shown << ScriptChecks::shownText(p);
-    const QString text = shown.join(u'\n');
-    if (label->text() == text)
+    QStringList full, headlines;
+    for (const ScriptChecks::Problem& p : problems) {
+        if (!parts.contains(p.part))
+            continue;
+        full << ScriptChecks::shownText(p);
+        // The message up to its explanation: "警告：钟数阶梯规则第3行“…”永远用不上".
+        const qsizetype colon = p.message.indexOf(u'：');
+        headlines << ScriptChecks::shownText({p.severity, p.part, p.index, p.message.left(colon)});
+    }
+    const QString all = full.join(u'\n');
+    if (label->toolTip() == all && !label->text().isEmpty() == !all.isEmpty())
         return;
-    label->setText(text);
-    label->setToolTip(text);
+    label->setToolTip(all);
+    // As much as the label holds: the messages, else their headlines, else the first headlines and a count;
+    // the tooltip, the lines' own and 试算 have them whole.
+    const auto fits = [label](const QString& text) {
+        label->setText(text);
+        return label->heightForWidth(label->width()) <= label->height();
+    };
+    if (fits(all) || fits(headlines.join(u'\n')))
+        return;
+    const QString counted =
+        QStringLiteral("共 %1 个问题：指向标了颜色的行可看说明，“试算”页列出全部。").arg(full.size());
+    for (qsizetype n = headlines.size() - 1; n > 0; --n)
+        if (fits(headlines.mid(0, n).join(u'\n') + u'\n' + counted))
+            return;
+    label->setText(counted);
 }
 
 void focusAndSelect(QWidget* w)

@@ -64,7 +64,9 @@ void showInSelector(QComboBox* c, const QString& text);
 // Marks the entries of list that problems of part name (red for an error, brown for a warning, the message
 // as their tooltip) and unmarks the others.
 void markProblems(QListWidget* list, InputPart part, const QList<ScriptChecks::Problem>& problems);
-// Shows in label the problems of parts, one per line as the trial page lists them; empty when none.
+// Shows in label (word-wrapped) the problems of parts, one per line as the trial page lists them: whole when
+// they fit, else up to their explanations, else as many of those as fit and their count; whole in its
+// tooltip. Empty when none.
 void showProblems(QLabel* label, const QList<InputPart>& parts, const QList<ScriptChecks::Problem>& problems);
 // Focuses w (the edit of a drop-down) with all of its text selected, so that typing replaces it.
 void focusAndSelect(QWidget* w);

@@ -1,6 +1,7 @@
 #include "app/Controls.h"
 #include "tests/app/WindowTest.h"
 
+#include <algorithm>
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -16,6 +17,7 @@ private slots:
     void digitsFieldsSayWhy();
     void problemsShownWhereMade_data();
     void problemsShownWhereMade();
+    void moreProblemsThanRoomAreCounted();
 };
 
 void RuleEntryTest::mendsOnAdd_data()
@@ -216,7 +218,10 @@ void RuleEntryTest::problemsShownWhereMade()
     for (int i = 0; i < f->lstProblems->count(); ++i)
         trial << f->lstProblems->item(i)->text();
     QVERIFY2(trial.contains(marked), qPrintable(marked + QStringLiteral(" not in ") + trial.join(u'\n')));
-    QVERIFY(shown->text().split(u'\n').contains(marked));
+    // Beside the list, whole or up to its explanation.
+    QVERIFY2(std::ranges::any_of(shown->text().split(u'\n'),
+                                 [&](const QString& l) { return !l.isEmpty() && marked.startsWith(l); }),
+             qPrintable(shown->text()));
 
     // The line moved or deleted, the problem goes, on its own page.
     showPage(card ? 1 : 0);
@@ -225,6 +230,25 @@ void RuleEntryTest::problemsShownWhereMade()
     QTRY_VERIFY2(shown->text().isEmpty(), qPrintable(shown->text()));
     for (int i = 0; i < l->count(); ++i)
         QVERIFY(l->item(i)->toolTip().isEmpty());
+}
+
+// Beside the rule list there is room for a few lines: what doesn't fit whole is shown up to its explanation,
+// else counted; the tooltip holds them all.
+void RuleEntryTest::moreProblemsThanRoomAreCounted()
+{
+    steps(QStringLiteral("if:足疗 cal:足疗 rule:>=/10/5 rule:>=/20/8 rule:>=/30/9 rule:>=/40/9"));
+    QLabel* shown = f->lblRuleProblems;
+    QTRY_COMPARE(shown->toolTip().split(u'\n').size(), 3);
+    const QStringList all = shown->toolTip().split(u'\n');
+    QVERIFY(shown->heightForWidth(shown->width()) <= shown->height());
+    const QStringList lines = shown->text().split(u'\n');
+    QVERIFY2(all[0].startsWith(lines[0]) && lines[0].contains(QStringLiteral("第2行")),
+             qPrintable(shown->text()));
+    QVERIFY2(lines.size() == 3 ||
+                 lines.last() == QStringLiteral("共 3 个问题：指向标了颜色的行可看说明，“试算”页列出全部。"),
+             qPrintable(shown->text()));
+    for (int row = 1; row < 4; ++row)
+        QCOMPARE(f->lstRules->item(row)->toolTip(), all[row - 1]);
 }
 
 QUANDEL_WINDOW_TEST_MAIN(RuleEntryTest)
