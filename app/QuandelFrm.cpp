@@ -345,6 +345,8 @@ bool TQuandelForm::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
     }
+    if (event->type() == QEvent::ShortcutOverride)
+        return isFileShortcut(watched, static_cast<QKeyEvent*>(event));
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -373,6 +375,20 @@ bool TQuandelForm::eventFilter(QObject* watched, QEvent* event)
     if (const auto handler = m_keyHandlers.value(control))
         handler(k);
     return true;
+}
+
+// A line edit claims Ctrl+E (the line's end, with X11's keys) before the window's file command sees it: the
+// window's commands win in its fields, so the key is kept from them.
+bool TQuandelForm::isFileShortcut(QObject* watched, const QKeyEvent* key) const
+{
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !isAncestorOf(widget))
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* a : mnuFile->actions())
+        if (!a->shortcut().isEmpty() && a->shortcut() == pressed)
+            return true;
+    return false;
 }
 
 void TQuandelForm::showEvent(QShowEvent* event)

@@ -16,6 +16,7 @@
 
 class ListEditor;
 class QAction;
+class QKeyEvent;
 class QKeySequence;
 class QListWidget;
 class QMenu;
@@ -183,6 +184,8 @@ private:
     bool settleBeforeSheet(const QString& verb);
     void connectHandlers();
     QWidget* controlOf(QWidget* w) const;
+    // Whether key, about to go to watched, is the shortcut of a file command of this window.
+    bool isFileShortcut(QObject* watched, const QKeyEvent* key) const;
     // The Enter and Tab order: the fixed controls, the figure fields, then the rest of the trial page.
     void updateTabOrder();
 

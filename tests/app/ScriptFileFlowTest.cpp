@@ -1,3 +1,4 @@
+#include "app/Controls.h"
 #include "tests/app/WindowTest.h"
 
 // 打开阶梯… and the rule sheet of what was read: the month's adjustment.
@@ -12,7 +13,25 @@ private slots:
     void openEmptiesTheEntryFields();
     void ruleSheetAsksWhenNotInForce_data();
     void ruleSheetAsksWhenNotInForce();
+    void fileShortcutsWinOverAField_data();
+    void fileShortcutsWinOverAField();
 };
+
+namespace {
+
+// A line edit as X11's keys make it: it claims Ctrl+E (to the line's end) before any shortcut.
+class ClaimsCtrlE : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_E))
+            event->accept();
+        return false;
+    }
+};
+
+} // namespace
 
 // A month's adjustment: the script read back, one tier edited, generated again.
 void ScriptFileFlowTest::openChangeOneTierAndGenerate()
@@ -251,6 +270,32 @@ void ScriptFileFlowTest::ruleSheetAsksWhenNotInForce()
     QVERIFY2(text.contains(QStringLiteral("每钟 5 元")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("还没有生效")), qPrintable(text));
 #endif
+}
+
+void ScriptFileFlowTest::fileShortcutsWinOverAField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("the amount") << "edtRuleMoney";
+    QTest::newRow("a category") << "edtGoodsIF";
+    QTest::newRow("an operator") << "cbbSymbol1";
+}
+
+// Ctrl+E exports from any field, though a line edit with X11's keys would take it for the line's end.
+void ScriptFileFlowTest::fileShortcutsWinOverAField()
+{
+    QFETCH(QString, field);
+    QWidget* w = f->findChild<QWidget*>(field);
+    QVERIFY(w);
+    click(w);
+    QWidget* target = QApplication::focusWidget();
+    QCOMPARE(Controls::textFieldOf(target), Controls::textFieldOf(w));
+    ClaimsCtrlE claims;
+    target->installEventFilter(&claims);
+    m_dialogs->setNextFileName(QString()); // cancelled
+    QTest::keyClick(target, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->fileRequests.size(), 1);
+    QVERIFY(m_dialogs->fileRequests[0].save);
+    target->removeEventFilter(&claims);
 }
 
 QUANDEL_WINDOW_TEST_MAIN(ScriptFileFlowTest)
