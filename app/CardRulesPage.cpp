@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "rules/EntryMends.h"
 #include "rules/RuleLines.h"
+#include "rules/TierBands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +49,8 @@ void CardRulesPage::buildControls()
     lstCardSaleRule = list(g, "lstCardSaleRule", 87, 136, 372, 209);
     // Below the group, where no control was: the problems are there as they are made.
     lblCardRuleProblems = textLabel(p, "lblCardRuleProblems", 18, 436, 625, 140);
+    lblCardTierKind = label(g, "lblCardTierKind", QStringLiteral("计算方式"), 314, 97);
+    cbbCardTierKind = choice(g, "cbbCardTierKind", tierKindNames(), 0, 390, 93, 160);
     showChildrenOf(this);
 }
 
@@ -74,8 +77,20 @@ void CardRulesPage::btnAddCardSaleRuleClick()
                               cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
     m_lastAddRefused = !added.entry && !added.refusal.isEmpty();
     if (added.entry) {
-        m_editor->addRuleLine(lstCardSaleRule, *added.entry);
-    } else if (m_lastAddRefused) {
+        ScriptInputs in;
+        readInto(in);
+        // A 超额累进 list takes only lines that mark a stretch of turnover.
+        const QString refusal = TierBands::entryRefusal(in, InputPart::CardRules, *added.entry);
+        if (refusal.isEmpty()) {
+            m_editor->addRuleLine(lstCardSaleRule, *added.entry);
+            return;
+        }
+        m_lastAddRefused = true;
+        platform::dialogs().messageBox(refusal, caption(), platform::MB_ICONWARNING);
+        focusAndSelect(edtCardSale1);
+        return;
+    }
+    if (m_lastAddRefused) {
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
         if (QWidget* field = fieldOf(added.field))
             focusAndSelect(field);
@@ -123,12 +138,14 @@ void CardRulesPage::readInto(ScriptInputs& in) const
         return;
     in.cardRules = entries(lstCardSaleRule);
     in.modelType = chkModelType->isChecked();
+    in.cardKind = tierKindAt(cbbCardTierKind);
 }
 
 void CardRulesPage::load(const ScriptInputs& in)
 {
     setEntries(lstCardSaleRule, in.cardRules);
     chkModelType->setChecked(in.modelType);
+    showTierKind(cbbCardTierKind, in.cardKind);
 }
 
 void CardRulesPage::clearEntryFields()

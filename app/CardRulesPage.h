@@ -32,6 +32,8 @@ struct CardRulesControls {
     QLabel* Label7 = nullptr;
     QListWidget* lstCardSaleRule = nullptr; // card-sale rule lines
     QLabel* lblCardRuleProblems = nullptr;  // the problems of the page's entries, as 试算 lists them
+    QLabel* lblCardTierKind = nullptr;
+    QComboBox* cbbCardTierKind = nullptr; // how the card-sale tiers pay: RuleLines::tierKinds() in order
 };
 
 // The page 售卡阶梯规则: the card-sale tiers built from the entry fields, and whether their commission is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/ScriptChecks.h"
+#include "rules/RuleLines.h"
 
 #include <QChar>
 #include <QList>
@@ -31,6 +32,9 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
 // added to its items.
 QComboBox* selector(QWidget* parent, const char* name, const QStringList& items, int startIndex, int left,
                     int top, int width);
+// A drop-down of fixed items, showing items[startIndex]; nothing can be typed.
+QComboBox* choice(QWidget* parent, const char* name, const QStringList& items, int startIndex, int left, int top,
+                  int width);
 // A one-line edit.
 QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height);
 // An edit that refuses anything but the digits 0 to 9: a key or a paste with anything else is refused whole
@@ -70,6 +74,12 @@ void markProblems(QListWidget* list, InputPart part, const QList<ScriptChecks::P
 void showProblems(QLabel* label, const QList<InputPart>& parts, const QList<ScriptChecks::Problem>& problems);
 // Focuses w (the edit of a drop-down) with all of its text selected, so that typing replaces it.
 void focusAndSelect(QWidget* w);
+// The names of the tier kinds, in the kind choice's order.
+QStringList tierKindNames();
+// The kind that choice c shows.
+RuleLines::TierKind tierKindAt(const QComboBox* c);
+// Shows kind in choice c.
+void showTierKind(QComboBox* c, RuleLines::TierKind kind);
 // Focuses e with all of its text selected, so that typing replaces it.
 void focusAndSelect(QLineEdit* e);
 // The note of a refused key or paste in a digits-only edit.

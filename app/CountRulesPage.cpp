@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "rules/EntryMends.h"
 #include "rules/RuleLines.h"
+#include "rules/TierBands.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -42,8 +43,11 @@ CountRulesPage::CountRulesPage(int codePage, QWidget* parent) : QWidget(parent),
     btnAddRule = flatButton(p, "btnAddRule", QStringLiteral("加入规则"), 512, 381);
     Label4 = label(p, "Label4", QStringLiteral("计算规则"), 22, 464);
     lstRules = list(p, "lstRules", 95, 464, 410, 105);
-    // Beside the rule list, below 加入规则, where no control was: the problems are there as they are made.
-    lblRuleProblems = textLabel(p, "lblRuleProblems", 512, 430, 131, 139);
+    lblTierKind = label(p, "lblTierKind", QStringLiteral("计算方式"), 322, 425);
+    cbbTierKind = choice(p, "cbbTierKind", tierKindNames(), 0, 398, 421, 160);
+    // Beside the rule list, below the kind of its tiers, where no control was: the problems are there as
+    // they are made.
+    lblRuleProblems = textLabel(p, "lblRuleProblems", 512, 450, 131, 119);
 }
 
 void CountRulesPage::edtGoodsIFKeyPress(QChar& Key)
@@ -111,8 +115,20 @@ void CountRulesPage::btnAddRuleClick()
          edtIFNum2->text(), cbbTypeCal->currentText(), edtRuleMoney->text()});
     m_lastAddRefused = !added.entry && !added.refusal.isEmpty();
     if (added.entry) {
-        m_editor->addRuleLine(lstRules, *added.entry);
-    } else if (m_lastAddRefused) {
+        ScriptInputs in;
+        readInto(in);
+        // A 超额累进 list takes only lines that mark a stretch of turns.
+        const QString refusal = TierBands::entryRefusal(in, InputPart::Rules, *added.entry);
+        if (refusal.isEmpty()) {
+            m_editor->addRuleLine(lstRules, *added.entry);
+            return;
+        }
+        m_lastAddRefused = true;
+        platform::dialogs().messageBox(refusal, caption(), platform::MB_ICONWARNING);
+        focusAndSelect(edtIFNum1);
+        return;
+    }
+    if (m_lastAddRefused) {
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
         if (QWidget* field = fieldOf(added.field))
             focusAndSelect(field);
@@ -163,6 +179,7 @@ void CountRulesPage::readInto(ScriptInputs& in) const
     in.goodsIF = entries(lstGoodsList);
     in.goodsCal = entries(lstGoodsListCal);
     in.rules = entries(lstRules);
+    in.countKind = tierKindAt(cbbTierKind);
 }
 
 void CountRulesPage::load(const ScriptInputs& in)
@@ -172,6 +189,7 @@ void CountRulesPage::load(const ScriptInputs& in)
     setEntries(lstGoodsList, in.goodsIF);
     setEntries(lstGoodsListCal, in.goodsCal);
     setEntries(lstRules, in.rules);
+    showTierKind(cbbTierKind, in.countKind);
 }
 
 void CountRulesPage::clearEntryFields()

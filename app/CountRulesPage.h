@@ -40,6 +40,8 @@ struct CountRulesControls {
     QLabel* Label4 = nullptr;
     QListWidget* lstRules = nullptr;   // count rule lines
     QLabel* lblRuleProblems = nullptr; // the problems of the page's entries, as 试算 lists them
+    QLabel* lblTierKind = nullptr;
+    QComboBox* cbbTierKind = nullptr; // how the count tiers pay: RuleLines::tierKinds() in order
 };
 
 // The page 钟数阶梯规则: the turn type and categories of each side, and the count tiers built from the entry

@@ -1,5 +1,8 @@
 #include "rules/RuleSentence.h"
 
+#include "rules/TierChecks.h"
+#include "script/Currency.h"
+
 #include <utility>
 
 namespace RuleSentence {
@@ -82,7 +85,70 @@ QString unreadable(const QString& line)
 
 } // namespace
 
-QString countTier(const RuleLines::Line& line, QStringView calculationType)
+namespace {
+
+// The amount per turn of calculationType, as a count tier says it: "每钟 5 元", "按总钟每钟 5 元".
+QString payPerTurn(const RuleLines::Line& line, QStringView calculationType);
+
+// Whether line is a band of 超额累进: bounds of > >= < <= that are numbers (for counts, whole ones).
+bool isBand(const RuleLines::Line& line, bool card)
+{
+    for (const RuleLines::Comparison& c : line.comparisons) {
+        if ((c.op != u">" && c.op != u">=" && c.op != u"<" && c.op != u"<=") || !RuleLines::isNumber(c.number))
+            return false;
+        const auto n = Currency::fromText(c.number);
+        if (!n || (!card && n->raw() % Currency::kScale != 0))
+            return false;
+    }
+    return !line.comparisons.isEmpty();
+}
+
+} // namespace
+
+std::optional<QString> countBand(const RuleLines::Line& line, QStringView calculationType)
+{
+    if (!isBand(line, false))
+        return std::nullopt;
+    const TierChecks::Tier t = TierChecks::tierOf(0, line, InputPart::Rules);
+    const std::int64_t first = std::max<std::int64_t>(t.lo, 1);
+    const QString& every = RuleLines::turnTypes().front().name;
+    const QString subject = line.comparisons.front().subject;
+    const QString prefix = subject == every ? QString() : subject;
+    QString turns;
+    if (t.hi < first)
+        turns = prefix + QStringLiteral("没有哪一钟");
+    else if (t.hi == TierChecks::highest())
+        turns = prefix + QStringLiteral("第 %1 钟起").arg(first);
+    else if (t.hi == first)
+        turns = prefix + QStringLiteral("第 %1 钟").arg(first);
+    else
+        turns = prefix + QStringLiteral("第 %1–%2 钟").arg(first).arg(t.hi);
+    return turns + u'：' + payPerTurn(line, calculationType);
+}
+
+std::optional<QString> cardBand(const RuleLines::Line& line)
+{
+    if (!isBand(line, true))
+        return std::nullopt;
+    const TierChecks::Tier t = TierChecks::tierOf(0, line, InputPart::CardRules);
+    const QString subject = line.comparisons.front().subject;
+    const QString rate = RuleLines::isNumber(line.value) ? percent(line.value) + u'%' : quoted(line.value);
+    QString part;
+    if (t.lo > t.hi)
+        part = subject + QStringLiteral("没有哪一部分");
+    else if (t.lower >= 0 && t.upper >= 0)
+        part = QStringLiteral("%1 %2 元到 %3 元之间的部分")
+                   .arg(subject, number(line.comparisons[t.lower].number), number(line.comparisons[t.upper].number));
+    else if (t.lower >= 0)
+        part = QStringLiteral("%1超过 %2 元的部分").arg(subject, number(line.comparisons[t.lower].number));
+    else
+        part = QStringLiteral("%1 %2 元以内的部分").arg(subject, number(line.comparisons[t.upper].number));
+    return part + QStringLiteral("：按 %1 提成").arg(rate);
+}
+
+namespace {
+
+QString payPerTurn(const RuleLines::Line& line, QStringView calculationType)
 {
     const QString amount = number(line.value);
     const QString& every = RuleLines::turnTypes().front().name; // the first turn type counts every turn
@@ -95,7 +161,14 @@ QString countTier(const RuleLines::Line& line, QStringView calculationType)
         pay = QStringLiteral("每个%1 %2 元").arg(calculationType, amount);
     else
         pay = QStringLiteral("按%1每钟 %2 元").arg(quoted(calculationType), amount);
-    return condition(line.comparisons, u"钟") + u'：' + pay;
+    return pay;
+}
+
+} // namespace
+
+QString countTier(const RuleLines::Line& line, QStringView calculationType)
+{
+    return condition(line.comparisons, u"钟") + u'：' + payPerTurn(line, calculationType);
 }
 
 QString cardTier(const RuleLines::Line& line)
@@ -108,14 +181,24 @@ QString countTier(const ScriptInputs& in, int row)
 {
     const QString text = in.rules.value(row);
     const auto line = RuleLines::parseCountLine(text, in.type);
-    return line ? countTier(*line, in.typeCal) : unreadable(text);
+    if (!line)
+        return unreadable(text);
+    if (in.countKind == RuleLines::TierKind::Progressive)
+        if (const auto band = countBand(*line, in.typeCal))
+            return *band;
+    return countTier(*line, in.typeCal);
 }
 
 QString cardTier(const ScriptInputs& in, int row)
 {
     const QString text = in.cardRules.value(row);
     const auto line = RuleLines::parseCardLine(text);
-    return line ? cardTier(*line) : unreadable(text);
+    if (!line)
+        return unreadable(text);
+    if (in.cardKind == RuleLines::TierKind::Progressive)
+        if (const auto band = cardBand(*line))
+            return *band;
+    return cardTier(*line);
 }
 
 QString cardSaleTotal(bool apart)
