@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/ScriptChecks.h"
 #include "rules/RuleLines.h"
+#include "rules/ScriptChecks.h"
 
 #include <QChar>
 #include <QList>
