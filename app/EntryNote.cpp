@@ -1,6 +1,7 @@
 #include "app/EntryNote.h"
 
 #include <algorithm>
+#include <QEvent>
 #include <QTimer>
 
 namespace {
@@ -27,6 +28,13 @@ EntryNote::EntryNote(QWidget* window) : QLabel(window), m_timer(new QTimer(this)
     hide();
 }
 
+bool EntryNote::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_control && event->type() == QEvent::Hide)
+        hide();
+    return false;
+}
+
 EntryNote* EntryNote::of(QWidget* window)
 {
     return window ? window->findChild<EntryNote*>(QStringLiteral("entryNote"), Qt::FindDirectChildrenOnly)
@@ -39,6 +47,10 @@ void EntryNote::show(QWidget* control, const QString& text)
     EntryNote* note = of(window);
     if (!note)
         note = new EntryNote(window);
+    if (note->m_control)
+        note->m_control->removeEventFilter(note);
+    note->m_control = control;
+    control->installEventFilter(note);
     note->setFont(control->font());
     note->setText(text);
     note->adjustSize();

@@ -320,6 +320,11 @@ void ListEditTest::deleteSaysSoOnThePage()
     const QRect listAt(l->mapTo(f.get(), QPoint(0, 0)), l->size());
     QVERIFY2(qAbs(at.top() - listAt.bottom()) < 40 || qAbs(at.bottom() - listAt.top()) < 40,
              qPrintable(QStringLiteral("note at %1, list at %2").arg(at.top()).arg(listAt.top())));
+    // Another page shown, the note goes with its own.
+    showPage(l == f->lstCardSaleRule ? 0 : 1);
+    QVERIFY(!shown->isVisible());
+    showPage(l == f->lstCardSaleRule ? 1 : 0);
+    l->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(entries(l), filled);
 }
