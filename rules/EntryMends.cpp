@@ -29,7 +29,7 @@ public:
             mended = percentAsFraction(text);
         if (!mended) {
             refuse(field, QStringLiteral("%1“%2”不是数：只能填数字，可带小数点和小数，例如 0.05%3。")
-                              .arg(what, text, percent ? QStringLiteral("或 5%") : QString()));
+                              .arg(what, text, percent ? QStringLiteral(" 或 5%") : QString()));
             return text;
         }
         if (!Currency::fromText(*mended))
