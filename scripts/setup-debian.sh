@@ -26,6 +26,8 @@ package=(
   librsvg2-bin
 )
 tests=(
+  # the window looked at as its user sees it: driven under Xvfb by xdotool, screenshots taken by ImageMagick
+  xdotool imagemagick
   # tests and benchmarks; PostgreSQL (with its ODBC driver) for the tests' own database server, the Free
   # Pascal compiler stands in for the script's host, pdftotext reads exported sheets
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev
