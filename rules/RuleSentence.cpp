@@ -80,9 +80,8 @@ QString unreadable(const QString& line)
     return QStringLiteral("读不懂的规则") + quoted(line);
 }
 
-} // namespace
-
-QString countTier(const RuleLines::Line& line, QStringView calculationType)
+// What a count tier pays per turn of calculationType.
+QString countPay(const RuleLines::Line& line, QStringView calculationType)
 {
     const QString amount = number(line.value);
     const QString& every = RuleLines::turnTypes().front().name; // the first turn type counts every turn
@@ -95,13 +94,50 @@ QString countTier(const RuleLines::Line& line, QStringView calculationType)
         pay = QStringLiteral("每个%1 %2 元").arg(calculationType, amount);
     else
         pay = QStringLiteral("按%1每钟 %2 元").arg(quoted(calculationType), amount);
-    return condition(line.comparisons, u"钟") + u'：' + pay;
+    return pay;
+}
+
+QString cardPay(const RuleLines::Line& line)
+{
+    const QString rate = RuleLines::isNumber(line.value) ? percent(line.value) + u'%' : quoted(line.value);
+    return QStringLiteral("按 %1 提成").arg(rate);
+}
+
+} // namespace
+
+QString countTier(const RuleLines::Line& line, QStringView calculationType)
+{
+    return condition(line.comparisons, u"钟") + u'：' + countPay(line, calculationType);
 }
 
 QString cardTier(const RuleLines::Line& line)
 {
-    const QString rate = RuleLines::isNumber(line.value) ? percent(line.value) + u'%' : quoted(line.value);
-    return condition(line.comparisons, u"元") + QStringLiteral("：按 %1 提成").arg(rate);
+    return condition(line.comparisons, u"元") + u'：' + cardPay(line);
+}
+
+TierWords countTierWords(const ScriptInputs& in, int row)
+{
+    const QString text = in.rules.value(row);
+    const auto line = RuleLines::parseCountLine(text, in.type);
+    if (!line)
+        return {unreadable(text), {}};
+    return {condition(line->comparisons, u"钟"), countPay(*line, in.typeCal)};
+}
+
+TierWords cardTierWords(const ScriptInputs& in, int row)
+{
+    const QString text = in.cardRules.value(row);
+    const auto line = RuleLines::parseCardLine(text);
+    if (!line)
+        return {unreadable(text), {}};
+    return {condition(line->comparisons, u"元"), cardPay(*line)};
+}
+
+QString side(const QString& turnType, const QStringList& categories)
+{
+    if (categories.isEmpty())
+        return QStringLiteral("没有计入小类，%1按 0 计").arg(turnType);
+    return QStringLiteral("%1的%2合计").arg(categories.join(u'、'), turnType);
 }
 
 QString countTier(const ScriptInputs& in, int row)
