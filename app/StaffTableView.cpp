@@ -31,7 +31,7 @@ template <typename Run> void reportingErrors(Run run) noexcept
 } // namespace
 
 StaffTableView::StaffTableView(int codePage, QString scriptPath, QWidget* parent)
-    : QWidget(parent), m_codePage(codePage), m_scriptPath(std::move(scriptPath))
+    : QWidget(parent), m_codePage(codePage), m_scriptPath(std::move(scriptPath)), m_comparePath(m_scriptPath)
 {
     setObjectName(QStringLiteral("StaffTableView"));
     setWindowTitle(QStringLiteral("员工提成表"));
@@ -171,20 +171,36 @@ void StaffTableView::setComparing(bool on)
     reportingErrors([&] {
         if (on) {
             try {
-                m_old = StaffScript::fromFile(m_scriptPath, m_codePage);
+                m_old = StaffScript::fromFile(m_comparePath, m_codePage);
             } catch (const platform::Error& e) {
                 m_old.reset();
                 btnCompare->setChecked(false);
-                platform::dialogs().messageBoxWithDetail(QStringLiteral("现行阶梯不能对比：") + e.message(),
-                                                         QDir::toNativeSeparators(m_scriptPath),
-                                                         platform::promptCaption(), platform::MB_ICONERROR);
+                platform::dialogs().messageBoxWithDetail(
+                    (m_comparePath == m_scriptPath ? QStringLiteral("现行阶梯不能对比：")
+                                                   : QStringLiteral("这一版阶梯不能对比：")) +
+                        e.message(),
+                    QDir::toNativeSeparators(m_comparePath), platform::promptCaption(), platform::MB_ICONERROR);
+                m_comparePath = m_scriptPath;
+                setWindowTitle(QStringLiteral("员工提成表"));
                 return;
             }
         } else {
             m_old.reset();
+            m_comparePath = m_scriptPath;
+            setWindowTitle(QStringLiteral("员工提成表"));
         }
         btnCompare->setChecked(on);
         recalculate();
+    });
+}
+
+void StaffTableView::compareWith(const QString& path)
+{
+    reportingErrors([&] {
+        m_comparePath = path;
+        // The columns say 现行提成: the title says which rules stand there instead.
+        setWindowTitle(QStringLiteral("员工提成表 - 对比 ") + QFileInfo(path).fileName());
+        setComparing(true);
     });
 }
 

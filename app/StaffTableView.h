@@ -50,6 +50,11 @@ public:
     // 对比现行阶梯 on or off: on reads the script in force and adds its columns; one that can't be read is
     // reported with its line, and the button goes off. Never throws.
     void setComparing(bool on);
+    // Compare mode with the script at path (a version of the history) as the old rules, named in the title;
+    // 对比现行阶梯 off and on again compares with the script in force. Never throws.
+    void compareWith(const QString& path);
+    // The figures imported, or nullptr before any.
+    const StaffFigures* figures() const { return m_figures ? &*m_figures : nullptr; }
     // 导出结果…: asks where, then writes the table as .xlsx or .csv (by the name's ending; none gives
     // .xlsx). Never throws.
     void exportTable();
@@ -68,6 +73,7 @@ private:
 
     int m_codePage;
     QString m_scriptPath;
+    QString m_comparePath; // the old rules of compare mode: the script in force, or a version
     ScriptInputs m_inputs;
     std::optional<StaffFigures> m_figures;
     QString m_figuresPath;

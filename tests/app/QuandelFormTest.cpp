@@ -459,6 +459,7 @@ void QuandelFormTest::failedWriteIsReportedAndChangesNothing()
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     showPage(1);
+    m_dialogs->setNextChoice(0); // 生成 over the file in force
     click(f->btnSave);
     QCOMPARE(m_dialogs->messages.size(), 1); // the error report, no confirmation
     const auto report = m_dialogs->messages[0];
@@ -470,6 +471,7 @@ void QuandelFormTest::failedWriteIsReportedAndChangesNothing()
     QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("足疗")});
 
     // The handler reports the error itself: nothing escapes into Qt's event delivery.
+    m_dialogs->setNextChoice(0);
     try {
         f->btnSaveClick();
     } catch (...) {
@@ -480,6 +482,7 @@ void QuandelFormTest::failedWriteIsReportedAndChangesNothing()
 
     // Once the cause is removed the same press writes the script.
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    m_dialogs->setNextChoice(0);
     click(f->btnSave);
     QCOMPARE(m_dialogs->messages.last().text, QStringLiteral("阶梯文件生成成功!"));
     QVERIFY(m_dir->read(QStringLiteral("阶梯.txt")).startsWith("//****"));
@@ -779,13 +782,16 @@ void QuandelFormTest::closePrompt()
     const qsizetype shownBefore = m_dialogs->messages.size();
     if (answer >= -1)
         m_dialogs->setNextChoice(answer);
+    const bool overFile = answer == 0 && !before.isEmpty(); // 生成 asks again, over the file in force
+    if (overFile)
+        m_dialogs->setNextChoice(0);
 
     QCOMPARE(f->close(), closed);
     QCOMPARE(f->isVisible(), !closed);
     if (answer < -1) {
         QVERIFY(m_dialogs->questions.isEmpty());
     } else {
-        QCOMPARE(m_dialogs->questions.size(), 1);
+        QCOMPARE(m_dialogs->questions.size(), overFile ? 2 : 1);
         const auto& q = m_dialogs->questions[0];
         QCOMPARE(q.buttons, (QStringList{"生成", "不生成", "取消"}));
         QCOMPARE(q.defaultIndex, 0);
@@ -932,7 +938,8 @@ void QuandelFormTest::generationChecks_data()
 
     const QString tiers = "if:足疗 cal:足疗 rule:>=/10/5 rule:>=/20/8"; // the second never applies
     // clang-format off
-    QTest::newRow("no problems")                 << "if:足疗 cal:足疗 rule:>=/10/5" << -1 << "" << "" << true;
+    QTest::newRow("no problems")                 << "if:足疗 cal:足疗 rule:>=/10/5" << 0
+                                                 << "现行的“阶梯.txt”不是阶梯生成器能打开的脚本，列不出改动" << "" << true;
     QTest::newRow("errors, all in one box")      << "if: cal: rule:>=/10/5" << -1 << ""
                                                  << "判断参数的小类第1项“”是空的|计算参数的小类第1项“”是空的" << false;
     QTest::newRow("rules of another type")       << "if:足疗 cal:足疗 rule:>=/10/5 type:点钟" << -1 << ""
@@ -971,9 +978,12 @@ void QuandelFormTest::generationChecks()
         const auto& q = m_dialogs->questions[0];
         QVERIFY2(q.text.contains(asked), qPrintable(q.text));
         QCOMPARE(q.buttons, (QStringList{"生成", "返回修改"}));
-        QCOMPARE(q.defaultIndex, 1);
+        // Warnings go back to editing by default; the changes alone are a question.
+        const bool warned = q.text.contains(QStringLiteral("仍然生成阶梯文件吗？"));
+        QCOMPARE(warned, QByteArray(QTest::currentDataTag()) != "no problems");
+        QCOMPARE(q.defaultIndex, warned ? 1 : 0);
         QCOMPARE(q.caption, QStringLiteral("Mavo软件提示"));
-        QCOMPARE(q.icon, platform::MB_ICONWARNING);
+        QCOMPARE(q.icon, warned ? platform::MB_ICONWARNING : platform::MB_ICONQUESTION);
     }
     if (!refused.isEmpty()) {
         QCOMPARE(m_dialogs->messages.size(), 1);
@@ -1100,7 +1110,7 @@ void QuandelFormTest::fileMenuInTheTabRow()
     QVERIFY(f->btnFile->geometry().bottom() < f->pgcMian->tabBar()->geometry().bottom());
     QCOMPARE(f->btnFile->text(), QStringLiteral("文件"));
     QCOMPARE(f->btnFile->menu(), f->mnuFile);
-    QCOMPARE(f->mnuFile->actions(), (QList<QAction*>{f->actOpen, f->actPrint, f->actExportPdf}));
+    QCOMPARE(f->mnuFile->actions(), (QList<QAction*>{f->actOpen, f->actPrint, f->actExportPdf, f->actHistory}));
     QCOMPARE(f->actOpen->text(), QStringLiteral("打开阶梯…"));
     QCOMPARE(f->actOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 
@@ -1162,7 +1172,12 @@ void QuandelFormTest::openChangeOneTierAndGenerate()
                                                 QStringLiteral("(总钟>=20)\\总钟\\10")}));
     QVERIFY(f->isModified());
 
+    m_dialogs->setNextChoice(0);
     click(f->btnSave);
+    QCOMPARE(m_dialogs->questions.size(), 1); // what changes against the script in force
+    QVERIFY2(m_dialogs->questions[0].text.contains(
+                 QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 10 元\n售卡阶梯：不变")),
+             qPrintable(m_dialogs->questions[0].text));
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dir->read(script), testData("worked-example-second-tier-10.gbk.txt"));
 }
