@@ -265,5 +265,5 @@ QString SchemeChanges::everyTierDropped()
 
 QString SchemeChanges::sameFile()
 {
-    return QStringLiteral("生成的阶梯文件和现行的完全相同，不会有任何变化。");
+    return QStringLiteral("规则完全相同，生成的阶梯文件不会有任何变化。");
 }

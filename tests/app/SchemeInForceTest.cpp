@@ -228,7 +228,7 @@ void SchemeInForceTest::boxSaysWhatChanges_data()
     const auto row = [](const char* name, const char* steps, const QStringList& says, int defaultIndex) {
         QTest::newRow(name) << QString::fromUtf8(steps) << says << defaultIndex;
     };
-    row("nothing changed", "", {"生成的阶梯文件和现行的完全相同", "钟数阶梯：不变\n售卡阶梯：不变"}, 0);
+    row("nothing changed", "", {"规则完全相同，生成的阶梯文件不会有任何变化", "钟数阶梯：不变\n售卡阶梯：不变"}, 0);
     row("a tier added", "rule:</10/3", {"钟数阶梯新增第3档：总钟不足 10 钟：每钟 3 元\n售卡阶梯：不变"}, 0);
     row("a tier removed", "del-rule:0",
         {"钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元\n售卡阶梯：不变"}, 0);

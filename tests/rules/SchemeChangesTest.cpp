@@ -45,7 +45,7 @@ void SchemeChangesTest::lines_data()
         QTest::newRow(name) << change << lines << same;
     };
     row("nothing", [](ScriptInputs&) {},
-        {QStringLiteral("生成的阶梯文件和现行的完全相同，不会有任何变化。"), QStringLiteral("钟数阶梯：不变"),
+        {QStringLiteral("规则完全相同，生成的阶梯文件不会有任何变化。"), QStringLiteral("钟数阶梯：不变"),
          QStringLiteral("售卡阶梯：不变")},
         true);
     row("a tier's amount",
