@@ -48,7 +48,7 @@ HistoryWindow::HistoryWindow(ScriptHistory history, int codePage, QWidget* paren
     tblVersions->verticalHeader()->hide();
     tblVersions->horizontalHeader()->setStretchLastSection(true);
     tblVersions->setColumnWidth(WhenColumn, 150);
-    tblVersions->setColumnWidth(TiersColumn, 170);
+    tblVersions->setColumnWidth(TiersColumn, 190);
     btnOpen = new QPushButton(QStringLiteral("打开"), this);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setToolTip(QStringLiteral("把这一版的规则读进窗口；按“生成阶梯”才让它重新生效"));

@@ -635,6 +635,7 @@ bool TQuandelForm::confirmReplacement(const ScriptInputs& inputs, const QString&
                                        platform::MB_ICONWARNING) == 0;
     }
     bool caution = !problems.isEmpty();
+    bool replaced = true; // whether the file changes: a file of the same rules is no version of its own
     QString text;
     try {
         const ScriptInputs old = ScriptInputsReader::fromFile(path, m_codePage);
@@ -645,13 +646,16 @@ bool TQuandelForm::confirmReplacement(const ScriptInputs& inputs, const QString&
                    QStringLiteral("现行的“%1”有%2。\n\n").arg(name, SchemeChanges::tierCount(old));
         }
         text += QStringLiteral("和现行的“%1”相比：\n").arg(name) + changes.lines().join(u'\n') + u'\n';
+        replaced = !changes.sameInputs();
     } catch (const platform::Error& e) {
         text = QStringLiteral("现行的“%1”不是阶梯生成器能打开的脚本，列不出改动：%2\n").arg(name, e.message());
     }
     const QString difference = staffDifference(inputs, path);
     if (!difference.isEmpty())
         text += difference + u'\n';
-    text += QStringLiteral("生成后，原来的“%1”存入“%2”文件夹。\n\n").arg(name, ScriptHistory::folderName()) + warnings +
+    if (replaced)
+        text += QStringLiteral("\n生成后，原来的“%1”存入“%2”文件夹。\n").arg(name, ScriptHistory::folderName());
+    text += u'\n' + warnings +
             (caution ? QStringLiteral("仍然生成阶梯文件吗？") : QStringLiteral("生成阶梯文件吗？"));
     return platform::dialogs().ask(text, caption(), buttons, caution ? 1 : 0,
                                    caution ? platform::MB_ICONWARNING : platform::MB_ICONQUESTION) == 0;
@@ -776,8 +780,14 @@ void TQuandelForm::setOpened(const QString& fileName)
 
 void TQuandelForm::showStatus(const QString& text)
 {
+    const bool was = !lblStatus->isHidden();
+    const int before = was ? lblStatus->height() : 0;
     lblStatus->setText(text);
     lblStatus->setVisible(!text.isEmpty());
+    // The window grows by the line and shrinks back: the pages keep their room.
+    const int after = text.isEmpty() ? 0 : lblStatus->heightForWidth(width());
+    if (after != before)
+        resize(width(), height() - before + after);
 }
 
 void TQuandelForm::loadInputs(const ScriptInputs& in)

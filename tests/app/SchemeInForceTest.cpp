@@ -196,6 +196,7 @@ void SchemeInForceTest::start()
         QCOMPARE(f->scriptInputs(), TQuandelForm().scriptInputs());
     QVERIFY(!f->isModified()); // compared with what was opened
     QCOMPARE(f->lblStatus->isVisible(), !status.isEmpty());
+    QTRY_COMPARE(f->pgcMian->height(), 645); // the window grows by the status line: the pages keep their room
     if (!status.isEmpty()) {
         QVERIFY2(f->lblStatus->text().contains(status), qPrintable(f->lblStatus->text()));
         QVERIFY2(f->lblStatus->text().contains(QStringLiteral("窗口从空白开始，文件保持原样")),
@@ -263,7 +264,8 @@ void SchemeInForceTest::boxSaysWhatChanges()
     QVERIFY2(q.text.startsWith(QStringLiteral("和现行的“阶梯.txt”相比：\n")), qPrintable(q.text));
     for (const QString& part : says)
         QVERIFY2(q.text.contains(part), qPrintable(q.text));
-    QVERIFY2(q.text.contains(QStringLiteral("生成后，原来的“阶梯.txt”存入“阶梯历史”文件夹。")), qPrintable(q.text));
+    // A file of the same rules isn't kept again.
+    QCOMPARE(q.text.contains(QStringLiteral("\n\n生成后，原来的“阶梯.txt”存入“阶梯历史”文件夹。\n")), !steps.isEmpty());
     QCOMPARE(q.buttons, (QStringList{"生成", "返回修改"}));
     QVERIFY2(q.defaultIndex == defaultIndex, qPrintable(q.text));
     QCOMPARE(q.icon, defaultIndex ? platform::MB_ICONWARNING : platform::MB_ICONQUESTION);
