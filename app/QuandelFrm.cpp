@@ -87,6 +87,7 @@ TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget
     pgcMian = named(new PageControl(QSize(120, 55), this), "pgcMian");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(pgcMian);
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setTextFormat(Qt::PlainText);
