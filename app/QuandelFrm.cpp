@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -89,13 +90,6 @@ TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pgcMian);
-    lblStatus = named(new QLabel(this), "lblStatus");
-    lblStatus->setTextFormat(Qt::PlainText);
-    lblStatus->setWordWrap(true);
-    lblStatus->setContentsMargins(8, 3, 8, 3);
-    lblStatus->setStyleSheet(QStringLiteral("background: #fff4c2; color: #202020;"));
-    lblStatus->hide();
-    layout->addWidget(lblStatus);
 
     TabSheet1 = m_countPage = new CountRulesPage(m_codePage, pgcMian);
     ts1 = m_cardPage = new CardRulesPage(pgcMian);
@@ -781,6 +775,23 @@ void TQuandelForm::setOpened(const QString& fileName)
 
 void TQuandelForm::showStatus(const QString& text)
 {
+    if (!lblStatus) {
+        if (text.isEmpty())
+            return;
+        // Made at the first use: most starts have nothing to say.
+        lblStatus = named(new QLabel(this), "lblStatus");
+        lblStatus->setTextFormat(Qt::PlainText);
+        lblStatus->setWordWrap(true);
+        lblStatus->setContentsMargins(8, 3, 8, 3);
+        // A palette, not a style sheet, which would need a style of its own.
+        lblStatus->setAutoFillBackground(true);
+        QPalette notice = lblStatus->palette();
+        notice.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc2));
+        notice.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+        lblStatus->setPalette(notice);
+        lblStatus->hide();
+        layout()->addWidget(lblStatus);
+    }
     const bool was = !lblStatus->isHidden();
     const int before = was ? lblStatus->height() : 0;
     lblStatus->setText(text);

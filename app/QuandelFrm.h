@@ -75,8 +75,8 @@ public:
     QAction* actHistory;   // 历史阶梯… (Ctrl+H)
 
     // The window's status line beneath the pages: shown only while it has something to say (the script in
-    // force that couldn't be opened at the start, a version opened from the history).
-    QLabel* lblStatus;
+    // force that couldn't be opened at the start, a version opened from the history); nullptr until then.
+    QLabel* lblStatus = nullptr;
     // 历史阶梯…: the scripts that 生成阶梯 replaced; made at the first call, nullptr until then.
     HistoryWindow* historyWindow = nullptr;
 

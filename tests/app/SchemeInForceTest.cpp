@@ -195,7 +195,7 @@ void SchemeInForceTest::start()
     else if (!opened)
         QCOMPARE(f->scriptInputs(), TQuandelForm().scriptInputs());
     QVERIFY(!f->isModified()); // compared with what was opened
-    QCOMPARE(f->lblStatus->isVisible(), !status.isEmpty());
+    QCOMPARE(f->lblStatus && f->lblStatus->isVisible(), !status.isEmpty());
     QTRY_COMPARE(f->pgcMian->height(), 645); // the window grows by the status line: the pages keep their room
     if (!status.isEmpty()) {
         QVERIFY2(f->lblStatus->text().contains(status), qPrintable(f->lblStatus->text()));
