@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -77,7 +78,20 @@ HistoryWindow::HistoryWindow(ScriptHistory history, int codePage, QWidget* paren
             emit compareRequested(m_rows[row].path);
     });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    tblVersions->installEventFilter(this);
     updateButtons();
+}
+
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tblVersions && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            requestOpen();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryWindow::refresh()

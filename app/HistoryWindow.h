@@ -50,6 +50,10 @@ signals:
     // 对比 on the row of path.
     void compareRequested(const QString& path);
 
+protected:
+    // Enter on the list is 打开.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateButtons();
     void requestOpen();

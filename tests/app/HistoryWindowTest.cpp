@@ -206,6 +206,11 @@ void HistoryWindowTest::foreignVersionComparedNotOpened()
     // Off and on again: the script in force.
     QTest::mouseClick(f->staffTable->btnCompare, Qt::LeftButton);
     QCOMPARE(f->staffTable->windowTitle(), QStringLiteral("员工提成表"));
+
+    // Enter on a version the builder wrote opens it.
+    clickRow(2);
+    QTest::keyClick(t, Qt::Key_Return);
+    QCOMPARE(f->scriptInputs(), paying(7));
 }
 
 void HistoryWindowTest::limitOfTheDeployment()

@@ -1,4 +1,5 @@
 #include "rules/ScriptHistory.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptGenerator.h"
@@ -20,6 +21,7 @@ private slots:
     void namesByTheTimeReplaced();
     void versionsNewestFirst();
     void neverOverwritten();
+    void copyNeverReplacesAFileThatCame();
     void prunedToTheLimit_data();
     void prunedToTheLimit();
     void stoppedAtEveryStep_data();
@@ -125,6 +127,27 @@ void ScriptHistoryTest::neverOverwritten()
     QCOMPARE(readAll(paths[0]), QByteArray("first"));
     QCOMPARE(readAll(paths[2]), QByteArray("third"));
     QCOMPARE(kept(dir).size(), 3); // nothing left beside them
+}
+
+// The copy is named only where no file is: one there at open() or one that came meanwhile stays as it is.
+void ScriptHistoryTest::copyNeverReplacesAFileThatCame()
+{
+    testsupport::ExeDir dir;
+    const QString path = dir.file(QStringLiteral("version.txt"));
+    dir.write(QStringLiteral("version.txt"), "kept");
+    platform::AtomicFile there(path, platform::AtomicFile::Existing::Keep);
+    QVERIFY(!there.open());
+    QCOMPARE(there.errorString(), QStringLiteral("同名的文件已存在"));
+
+    const QString later = dir.file(QStringLiteral("later.txt"));
+    platform::AtomicFile copy(later, platform::AtomicFile::Existing::Keep);
+    QVERIFY(copy.open());
+    QVERIFY(copy.write("copy"));
+    dir.write(QStringLiteral("later.txt"), "came meanwhile");
+    QVERIFY(!copy.commit());
+    QCOMPARE(copy.errorString(), QStringLiteral("同名的文件已存在"));
+    QCOMPARE(readAll(later), QByteArray("came meanwhile"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // the new file gone
 }
 
 void ScriptHistoryTest::prunedToTheLimit_data()
