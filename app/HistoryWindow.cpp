@@ -118,11 +118,11 @@ void HistoryWindow::refresh()
             m_rows << row;
         }
 
-        lblFolder->setText(
-            QStringLiteral("%1：生成阶梯替换现行的阶梯之前，先把它存在这里；%2。")
-                .arg(QDir::toNativeSeparators(m_history.folder()),
-                     m_history.limit() > 0 ? QStringLiteral("只保留最新的 %1 版").arg(m_history.limit())
-                                           : QStringLiteral("每一版都保留")));
+        lblFolder->setText(QStringLiteral("%1：生成阶梯替换现行的阶梯之前，先把它存在这里；%2。")
+                               .arg(QDir::toNativeSeparators(m_history.folder()),
+                                    m_history.limit() > 0
+                                        ? QStringLiteral("只保留最新的 %1 版").arg(m_history.limit())
+                                        : QStringLiteral("每一版都保留")));
         tblVersions->clearContents();
         tblVersions->setRowCount(int(m_rows.size()));
         int reselect = -1;
@@ -130,7 +130,8 @@ void HistoryWindow::refresh()
             const Row& r = m_rows[i];
             const QString when = r.inForce ? QStringLiteral("现行（%1）").arg(QFileInfo(r.path).fileName())
                                            : r.replaced.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            QString tiers = r.inputs ? SchemeChanges::tierCount(*r.inputs) : QStringLiteral("不是生成器写出的");
+            QString tiers =
+                r.inputs ? SchemeChanges::tierCount(*r.inputs) : QStringLiteral("不是生成器写出的");
             QString changes;
             if (i + 1 >= m_rows.size())
                 changes = QStringLiteral("（最早保存的一版）");

@@ -21,10 +21,10 @@ public:
     // One row: the script in force, or a kept version.
     struct Row {
         QString path;
-        bool inForce = false;                // 阶梯.txt itself
-        QDateTime replaced;                  // for a version: when it was replaced
-        std::optional<ScriptInputs> inputs;  // when the builder wrote it
-        QString notOpened;                   // why not, otherwise
+        bool inForce = false;               // 阶梯.txt itself
+        QDateTime replaced;                 // for a version: when it was replaced
+        std::optional<ScriptInputs> inputs; // when the builder wrote it
+        QString notOpened;                  // why not, otherwise
     };
 
     // The view of history; the scripts are read in codePage.

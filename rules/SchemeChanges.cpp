@@ -27,7 +27,8 @@ QString listName(SchemeChanges::Area area)
 
 QString apartWords(bool apart)
 {
-    return apart ? QStringLiteral("单独统计（记入“阶梯点钟提成”）") : QStringLiteral("不单独统计（与钟数提成相加）");
+    return apart ? QStringLiteral("单独统计（记入“阶梯点钟提成”）")
+                 : QStringLiteral("不单独统计（与钟数提成相加）");
 }
 
 // The tiers of old and now compared: equal tiers matched along their longest common run, the rest
@@ -48,12 +49,13 @@ void compareTiers(const QList<Words>& old, const QList<Words>& now, SchemeChange
     enum class Op { Keep, Remove, Add };
     std::vector<Op> ops;
     if (n > 0 && m > 0 && n * m <= kMatchCells) {
-        std::vector<int> run(size_t((n + 1) * (m + 1)), 0); // run[i][j]: longest common run of old[i..], now[j..]
+        std::vector<int> run(size_t((n + 1) * (m + 1)),
+                             0); // run[i][j]: longest common run of old[i..], now[j..]
         const auto at = [&](qsizetype i, qsizetype j) -> int& { return run[size_t(i * (m + 1) + j)]; };
         for (qsizetype i = n - 1; i >= 0; --i)
             for (qsizetype j = m - 1; j >= 0; --j)
                 at(i, j) = old[head + i] == now[head + j] ? at(i + 1, j + 1) + 1
-                                                           : std::max(at(i + 1, j), at(i, j + 1));
+                                                          : std::max(at(i + 1, j), at(i, j + 1));
         qsizetype i = 0, j = 0;
         while (i < n || j < m) {
             if (i < n && j < m && old[head + i] == now[head + j]) {
@@ -213,8 +215,8 @@ SchemeChanges SchemeChanges::between(const ScriptInputs& old, const ScriptInputs
     // The check box only says where card-sale tiers pay into.
     if (!now.cardRules.isEmpty()) {
         if (!old.cardRules.isEmpty() && old.modelType != now.modelType)
-            c.m_changes.append(
-                {Area::CardSaleApart, What::Changed, 0, apartWords(old.modelType), apartWords(now.modelType)});
+            c.m_changes.append({Area::CardSaleApart, What::Changed, 0, apartWords(old.modelType),
+                                apartWords(now.modelType)});
         else if (old.cardRules.isEmpty() && now.modelType)
             c.m_changes.append({Area::CardSaleApart, What::Added, 0, {}, apartWords(true)});
     }
@@ -231,7 +233,8 @@ QStringList SchemeChanges::lines() const
     const auto touches = [this](const std::function<bool(Area)>& in) {
         return std::any_of(m_changes.begin(), m_changes.end(), [&](const Change& c) { return in(c.area); });
     };
-    const bool count = touches([](Area a) { return a == Area::Judging || a == Area::Calculation || a == Area::CountTier; });
+    const bool count =
+        touches([](Area a) { return a == Area::Judging || a == Area::Calculation || a == Area::CountTier; });
     const bool card = touches([](Area a) { return a == Area::CardTier || a == Area::CardSaleApart; });
     for (const Change& c : m_changes)
         if (c.area == Area::Judging || c.area == Area::Calculation || c.area == Area::CountTier)

@@ -31,7 +31,8 @@ QString shown(const QString& path)
 
 } // namespace
 
-ScriptHistory::ScriptHistory(QString scriptPath, int limit) : m_scriptPath(std::move(scriptPath)), m_limit(limit)
+ScriptHistory::ScriptHistory(QString scriptPath, int limit)
+    : m_scriptPath(std::move(scriptPath)), m_limit(limit)
 {
 }
 
@@ -97,7 +98,8 @@ QString ScriptHistory::keep(const QDateTime& when) const
             return path;
         if (QFileInfo::exists(path))
             continue;
-        cannotKeep(m_scriptPath, QStringLiteral("存不进历史文件夹 %1（%2）。").arg(shown(dir), copy.errorString()));
+        cannotKeep(m_scriptPath,
+                   QStringLiteral("存不进历史文件夹 %1（%2）。").arg(shown(dir), copy.errorString()));
     }
     cannotKeep(m_scriptPath, QStringLiteral("历史文件夹 %1 里这一秒的版本太多。").arg(shown(dir)));
 }

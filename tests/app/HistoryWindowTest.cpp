@@ -72,7 +72,8 @@ void HistoryWindowTest::init()
     // Two kept versions, the older paying 6 and the newer 7, and the script in force paying 8.
     QVERIFY(QDir(m_dir->path()).mkdir(ScriptHistory::folderName()));
     m_dir->write(QStringLiteral("阶梯历史/") + ScriptHistory::fileName(kFirst), scriptOf(paying(6)));
-    m_dir->write(QStringLiteral("阶梯历史/") + ScriptHistory::fileName(kFirst.addDays(30)), scriptOf(paying(7)));
+    m_dir->write(QStringLiteral("阶梯历史/") + ScriptHistory::fileName(kFirst.addDays(30)),
+                 scriptOf(paying(7)));
     m_dir->write(kScript, scriptOf(paying(8)));
     f = std::make_unique<TQuandelForm>();
     f->show();
@@ -136,18 +137,21 @@ void HistoryWindowTest::openPutsAVersionBackInForce()
     QCOMPARE(f->scriptInputs(), paying(6));
     QVERIFY(!f->isModified());
     QCOMPARE(f->windowTitle(), QStringLiteral("阶梯生成器 - 阶梯 2026-11-02 18-05-09.txt"));
-    QVERIFY2(f->lblStatus->isVisible() && f->lblStatus->text().contains(QStringLiteral("按“生成阶梯”可让它重新生效")),
+    QVERIFY2(f->lblStatus->isVisible() &&
+                 f->lblStatus->text().contains(QStringLiteral("按“生成阶梯”可让它重新生效")),
              qPrintable(f->lblStatus->text()));
 
     m_dialogs->setNextChoice(0);
     QTest::mouseClick(f->btnSave, Qt::LeftButton);
-    QVERIFY2(m_dialogs->questions.value(0).text.contains(QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 6 元")),
-             qPrintable(m_dialogs->questions.value(0).text));
+    QVERIFY2(
+        m_dialogs->questions.value(0).text.contains(QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 6 元")),
+        qPrintable(m_dialogs->questions.value(0).text));
     QCOMPARE(m_dir->read(kScript), scriptOf(paying(6)));
     QCOMPARE(f->windowTitle(), QStringLiteral("阶梯生成器 - 阶梯.txt"));
     QVERIFY(!f->lblStatus->isVisible());
     QCOMPARE(h->tblVersions->rowCount(), 4);
-    QCOMPARE(h->tblVersions->item(0, 2)->text(), QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 6 元\n售卡阶梯：不变"));
+    QCOMPARE(h->tblVersions->item(0, 2)->text(),
+             QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 6 元\n售卡阶梯：不变"));
     QCOMPARE(ScriptHistory(m_dir->file(kScript)).versions().size(), 3);
 }
 
@@ -232,7 +236,8 @@ void HistoryWindowTest::limitOfTheDeployment()
     QCOMPARE(newest.readAll(), scriptOf(paying(8)));
     HistoryWindow* h = openHistory();
     QVERIFY(h);
-    QVERIFY2(h->lblFolder->text().contains(QStringLiteral("只保留最新的 2 版")), qPrintable(h->lblFolder->text()));
+    QVERIFY2(h->lblFolder->text().contains(QStringLiteral("只保留最新的 2 版")),
+             qPrintable(h->lblFolder->text()));
     QCOMPARE(h->tblVersions->rowCount(), 3);
 }
 

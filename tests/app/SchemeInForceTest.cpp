@@ -123,8 +123,8 @@ QStringList SchemeInForceTest::entries(const QListWidget* list) const
 }
 
 // Steps of the operator, blank-separated: "rule:>=/30/12" a count tier, "card:>=/500/0.03" a card-sale
-// tier, "if:按摩" and "cal:按摩" a category, "del-rule:1" and "del-card:0" a line deleted with the Delete key,
-// "apart" the check box 售卡单独统计.
+// tier, "if:按摩" and "cal:按摩" a category, "del-rule:1" and "del-card:0" a line deleted with the Delete
+// key, "apart" the check box 售卡单独统计.
 void SchemeInForceTest::steps(const QString& script)
 {
     for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
@@ -189,7 +189,8 @@ void SchemeInForceTest::start()
         m_dir->write(kScript, file);
     startWindow();
 
-    QCOMPARE(f->windowTitle(), opened ? QStringLiteral("阶梯生成器 - 阶梯.txt") : QStringLiteral("阶梯生成器"));
+    QCOMPARE(f->windowTitle(),
+             opened ? QStringLiteral("阶梯生成器 - 阶梯.txt") : QStringLiteral("阶梯生成器"));
     if (file == testData("worked-example.gbk.txt"))
         QCOMPARE(f->scriptInputs(), testsupport::workedExample());
     else if (!opened)
@@ -230,7 +231,8 @@ void SchemeInForceTest::boxSaysWhatChanges_data()
     const auto row = [](const char* name, const char* steps, const QStringList& says, int defaultIndex) {
         QTest::newRow(name) << QString::fromUtf8(steps) << says << defaultIndex;
     };
-    row("nothing changed", "", {"规则完全相同，生成的阶梯文件不会有任何变化", "钟数阶梯：不变\n售卡阶梯：不变"}, 0);
+    row("nothing changed", "",
+        {"规则完全相同，生成的阶梯文件不会有任何变化", "钟数阶梯：不变\n售卡阶梯：不变"}, 0);
     row("a tier added", "rule:</10/3", {"钟数阶梯新增第3档：总钟不足 10 钟：每钟 3 元\n售卡阶梯：不变"}, 0);
     row("a tier removed", "del-rule:0",
         {"钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元\n售卡阶梯：不变"}, 0);
@@ -239,7 +241,8 @@ void SchemeInForceTest::boxSaysWhatChanges_data()
          "售卡单独统计：不单独统计（与钟数提成相加） → 单独统计（记入“阶梯点钟提成”）"},
         0);
     row("a category on both sides", "if:按摩 cal:按摩",
-        {"判断档位：足疗的总钟合计 → 足疗、按摩的总钟合计\n计算提成：足疗的总钟合计 → 足疗、按摩的总钟合计"}, 0);
+        {"判断档位：足疗的总钟合计 → 足疗、按摩的总钟合计\n计算提成：足疗的总钟合计 → 足疗、按摩的总钟合计"},
+        0);
     // The new tier lies under the old one of 20 and up: the checks warn, and that goes back to editing.
     row("with a warning", "rule:>=/25/9",
         {"钟数阶梯新增第3档：总钟 25 钟及以上：每钟 9 元", "永远用不上", "仍然生成阶梯文件吗？"}, 1);
@@ -265,7 +268,8 @@ void SchemeInForceTest::boxSaysWhatChanges()
     for (const QString& part : says)
         QVERIFY2(q.text.contains(part), qPrintable(q.text));
     // A file of the same rules isn't kept again.
-    QCOMPARE(q.text.contains(QStringLiteral("\n\n生成后，原来的“阶梯.txt”存入“阶梯历史”文件夹。\n")), !steps.isEmpty());
+    QCOMPARE(q.text.contains(QStringLiteral("\n\n生成后，原来的“阶梯.txt”存入“阶梯历史”文件夹。\n")),
+             !steps.isEmpty());
     QCOMPARE(q.buttons, (QStringList{"生成", "返回修改"}));
     QVERIFY2(q.defaultIndex == defaultIndex, qPrintable(q.text));
     QCOMPARE(q.icon, defaultIndex ? platform::MB_ICONWARNING : platform::MB_ICONQUESTION);
@@ -299,9 +303,11 @@ void SchemeInForceTest::everyTierDroppedGoesBackToEditing()
     click(f->btnSave);
     QCOMPARE(m_dialogs->questions.size(), 1);
     const auto& q = m_dialogs->questions[0];
-    QVERIFY2(q.text.startsWith(QStringLiteral("这些规则一档阶梯也没有：生成后，所有员工的阶梯提成都会是 0。")),
+    QVERIFY2(
+        q.text.startsWith(QStringLiteral("这些规则一档阶梯也没有：生成后，所有员工的阶梯提成都会是 0。")),
+        qPrintable(q.text));
+    QVERIFY2(q.text.contains(QStringLiteral("现行的“阶梯.txt”有钟数阶梯 2 档，售卡阶梯 1 档。")),
              qPrintable(q.text));
-    QVERIFY2(q.text.contains(QStringLiteral("现行的“阶梯.txt”有钟数阶梯 2 档，售卡阶梯 1 档。")), qPrintable(q.text));
     QCOMPARE(q.buttons[q.defaultIndex], QStringLiteral("返回修改"));
     QCOMPARE(q.icon, platform::MB_ICONWARNING);
     QCOMPARE(m_dir->read(kScript), inForce);
@@ -337,11 +343,13 @@ void SchemeInForceTest::ruleSheetSaysWhatChanges()
     m_dir->write(kScript, testData("worked-example.gbk.txt"));
     startWindow();
     QVERIFY(f->ruleSheet().changes.isEmpty());
-    QVERIFY2(!f->ruleSheet().text().contains(QStringLiteral("和现行的阶梯相比")), qPrintable(f->ruleSheet().text()));
+    QVERIFY2(!f->ruleSheet().text().contains(QStringLiteral("和现行的阶梯相比")),
+             qPrintable(f->ruleSheet().text()));
     steps(QStringLiteral("del-rule:0"));
     const QString text = f->ruleSheet().text();
-    QVERIFY2(text.contains(QStringLiteral("和现行的阶梯相比：\n钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元\n"
-                                          "售卡阶梯：不变")),
+    QVERIFY2(text.contains(QStringLiteral(
+                 "和现行的阶梯相比：\n钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元\n"
+                 "售卡阶梯：不变")),
              qPrintable(text));
 }
 
@@ -366,7 +374,8 @@ void SchemeInForceTest::replacedScriptKept()
     QFile version(kept.first().path);
     QVERIFY(version.open(QIODevice::ReadOnly));
     QCOMPARE(version.readAll(), first);
-    QVERIFY(kept.first().replaced >= before.addSecs(-1) && kept.first().replaced <= QDateTime::currentDateTime());
+    QVERIFY(kept.first().replaced >= before.addSecs(-1) &&
+            kept.first().replaced <= QDateTime::currentDateTime());
     QVERIFY(m_dir->read(kScript) != first);
 }
 
@@ -383,7 +392,8 @@ void SchemeInForceTest::notKeptNothingReplaced()
     QCOMPARE(m_dialogs->messages.size(), 1);
     const auto& box = m_dialogs->messages[0];
     QCOMPARE(box.flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
-    QVERIFY2(box.text.contains(QStringLiteral("阶梯文件没有生成，现行的“阶梯.txt”保持不变")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("阶梯文件没有生成，现行的“阶梯.txt”保持不变")),
+             qPrintable(box.text));
     QVERIFY2(box.text.contains(QStringLiteral("位置上有一个同名的文件")), qPrintable(box.text));
     QVERIFY2(box.text.contains(QStringLiteral("然后再按“生成阶梯”")), qPrintable(box.text));
     QCOMPARE(m_dir->read(kScript), inForce);

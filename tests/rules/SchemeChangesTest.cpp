@@ -44,78 +44,97 @@ void SchemeChangesTest::lines_data()
     const auto row = [](const char* name, Change change, QStringList lines, bool same) {
         QTest::newRow(name) << change << lines << same;
     };
-    row("nothing", [](ScriptInputs&) {},
+    row(
+        "nothing", [](ScriptInputs&) {},
         {QStringLiteral("规则完全相同，生成的阶梯文件不会有任何变化。"), QStringLiteral("钟数阶梯：不变"),
          QStringLiteral("售卡阶梯：不变")},
         true);
-    row("a tier's amount",
-        [](ScriptInputs& in) { in.rules[1] = QStringLiteral("(总钟>=20)\\总钟\\10"); },
+    row(
+        "a tier's amount", [](ScriptInputs& in) { in.rules[1] = QStringLiteral("(总钟>=20)\\总钟\\10"); },
         {QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 10 元"), QStringLiteral("售卡阶梯：不变")}, false);
-    row("a tier's bound",
-        [](ScriptInputs& in) { in.rules[1] = QStringLiteral("(总钟>=25)\\总钟\\8"); },
-        {QStringLiteral("钟数阶梯第2档：总钟 20 钟及以上 → 总钟 25 钟及以上"), QStringLiteral("售卡阶梯：不变")},
+    row(
+        "a tier's bound", [](ScriptInputs& in) { in.rules[1] = QStringLiteral("(总钟>=25)\\总钟\\8"); },
+        {QStringLiteral("钟数阶梯第2档：总钟 20 钟及以上 → 总钟 25 钟及以上"),
+         QStringLiteral("售卡阶梯：不变")},
         false);
-    row("bound and amount",
-        [](ScriptInputs& in) { in.rules[1] = QStringLiteral("(总钟>=25)\\总钟\\9"); },
+    row(
+        "bound and amount", [](ScriptInputs& in) { in.rules[1] = QStringLiteral("(总钟>=25)\\总钟\\9"); },
         {QStringLiteral("钟数阶梯第2档：总钟 20 钟及以上：每钟 8 元 → 总钟 25 钟及以上：每钟 9 元"),
          QStringLiteral("售卡阶梯：不变")},
         false);
-    row("the same number written otherwise pays the same",
+    row(
+        "the same number written otherwise pays the same",
         [](ScriptInputs& in) { in.rules[1] = QStringLiteral("(总钟>=020)\\总钟\\8.0"); },
-        {QStringLiteral("提成的算法不变（改动的只是小类的顺序之类，不影响提成）。"), QStringLiteral("钟数阶梯：不变"),
-         QStringLiteral("售卡阶梯：不变")},
+        {QStringLiteral("提成的算法不变（改动的只是小类的顺序之类，不影响提成）。"),
+         QStringLiteral("钟数阶梯：不变"), QStringLiteral("售卡阶梯：不变")},
         true);
-    row("a tier added in the middle",
+    row(
+        "a tier added in the middle",
         [](ScriptInputs& in) { in.rules.insert(1, QStringLiteral("(总钟>=15)and(总钟<20)\\总钟\\6")); },
-        {QStringLiteral("钟数阶梯新增第2档：总钟 15 钟及以上、不足 20 钟：每钟 6 元"), QStringLiteral("售卡阶梯：不变")},
+        {QStringLiteral("钟数阶梯新增第2档：总钟 15 钟及以上、不足 20 钟：每钟 6 元"),
+         QStringLiteral("售卡阶梯：不变")},
         false);
-    row("a tier added at the end",
+    row(
+        "a tier added at the end",
         [](ScriptInputs& in) { in.cardRules << QStringLiteral("(售卡业绩>=500)\\提成比例\\0.03"); },
-        {QStringLiteral("钟数阶梯：不变"), QStringLiteral("售卡阶梯新增第2档：售卡业绩 500 元及以上：按 3% 提成")},
+        {QStringLiteral("钟数阶梯：不变"),
+         QStringLiteral("售卡阶梯新增第2档：售卡业绩 500 元及以上：按 3% 提成")},
         false);
-    row("the first tier removed",
-        [](ScriptInputs& in) { in.rules.removeFirst(); },
-        {QStringLiteral("钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元"), QStringLiteral("售卡阶梯：不变")},
+    row(
+        "the first tier removed", [](ScriptInputs& in) { in.rules.removeFirst(); },
+        {QStringLiteral("钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元"),
+         QStringLiteral("售卡阶梯：不变")},
         false);
-    row("two tiers swapped: the first that holds applies",
+    row(
+        "two tiers swapped: the first that holds applies",
         [](ScriptInputs& in) { in.rules.swapItemsAt(0, 1); },
         {QStringLiteral("钟数阶梯新增第1档：总钟 20 钟及以上：每钟 8 元"),
          QStringLiteral("钟数阶梯删去第2档：总钟 20 钟及以上：每钟 8 元"), QStringLiteral("售卡阶梯：不变")},
         false);
-    row("a rate",
+    row(
+        "a rate",
         [](ScriptInputs& in) { in.cardRules[0] = QStringLiteral("(售卡业绩>=1000)\\提成比例\\0.06"); },
         {QStringLiteral("钟数阶梯：不变"), QStringLiteral("售卡阶梯第1档：按 5% 提成 → 按 6% 提成")}, false);
-    row("a category added to the judging side",
+    row(
+        "a category added to the judging side",
         [](ScriptInputs& in) { in.goodsIF << QStringLiteral("按摩"); },
-        {QStringLiteral("判断档位：足疗的总钟合计 → 足疗、按摩的总钟合计"), QStringLiteral("售卡阶梯：不变")}, false);
-    row("categories in another order sum the same",
+        {QStringLiteral("判断档位：足疗的总钟合计 → 足疗、按摩的总钟合计"), QStringLiteral("售卡阶梯：不变")},
+        false);
+    row(
+        "categories in another order sum the same",
         [](ScriptInputs& in) {
             in.goodsIF = {QStringLiteral("按摩"), QStringLiteral("足疗")};
             in.goodsCal = {QStringLiteral("足疗"), QStringLiteral("按摩")};
         },
         {}, false); // the same sums, from another start: see lines()
-    row("a category listed twice counts twice",
+    row(
+        "a category listed twice counts twice",
         [](ScriptInputs& in) { in.goodsCal << QStringLiteral("足疗"); },
-        {QStringLiteral("计算提成：足疗的总钟合计 → 足疗、足疗的总钟合计"), QStringLiteral("售卡阶梯：不变")}, false);
-    row("the calculation type: the side and every tier's pay",
+        {QStringLiteral("计算提成：足疗的总钟合计 → 足疗、足疗的总钟合计"), QStringLiteral("售卡阶梯：不变")},
+        false);
+    row(
+        "the calculation type: the side and every tier's pay",
         [](ScriptInputs& in) { in.typeCal = QStringLiteral("点钟"); },
         {QStringLiteral("计算提成：足疗的总钟合计 → 足疗的点钟合计"),
          QStringLiteral("钟数阶梯第1档：每钟 5 元 → 每个点钟 5 元"),
          QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每个点钟 8 元"), QStringLiteral("售卡阶梯：不变")},
         false);
-    row("售卡单独统计 turned on",
-        [](ScriptInputs& in) { in.modelType = true; },
+    row(
+        "售卡单独统计 turned on", [](ScriptInputs& in) { in.modelType = true; },
         {QStringLiteral("钟数阶梯：不变"),
          QStringLiteral("售卡单独统计：不单独统计（与钟数提成相加） → 单独统计（记入“阶梯点钟提成”）")},
         false);
-    row("the check box without card-sale tiers changes nothing",
+    row(
+        "the check box without card-sale tiers changes nothing",
         [](ScriptInputs& in) {
             in.cardRules.clear();
             in.modelType = true;
         },
-        {QStringLiteral("钟数阶梯：不变"), QStringLiteral("售卡阶梯删去第1档：售卡业绩 1000 元及以上：按 5% 提成")},
+        {QStringLiteral("钟数阶梯：不变"),
+         QStringLiteral("售卡阶梯删去第1档：售卡业绩 1000 元及以上：按 5% 提成")},
         false);
-    row("a line that doesn't read is quoted whole",
+    row(
+        "a line that doesn't read is quoted whole",
         [](ScriptInputs& in) { in.rules[1] = QStringLiteral("总钟>=20\\总钟\\8"); },
         {QStringLiteral("钟数阶梯第2档：总钟 20 钟及以上：每钟 8 元 → 读不懂的规则“总钟>=20\\总钟\\8”"),
          QStringLiteral("售卡阶梯：不变")},
@@ -149,17 +168,19 @@ void SchemeChangesTest::everyTierDropped()
     const SchemeChanges dropped = SchemeChanges::between(example(), ScriptInputs{});
     QVERIFY(dropped.dropsEveryTier());
     QVERIFY(SchemeChanges::everyTierDropped().contains(QStringLiteral("所有员工的阶梯提成都会是 0")));
-    QCOMPARE(dropped.lines(), (QStringList{QStringLiteral("钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元"),
-                                           QStringLiteral("钟数阶梯删去第2档：总钟 20 钟及以上：每钟 8 元"),
-                                           QStringLiteral("售卡阶梯删去第1档：售卡业绩 1000 元及以上：按 5% 提成")}));
+    QCOMPARE(dropped.lines(),
+             (QStringList{QStringLiteral("钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元"),
+                          QStringLiteral("钟数阶梯删去第2档：总钟 20 钟及以上：每钟 8 元"),
+                          QStringLiteral("售卡阶梯删去第1档：售卡业绩 1000 元及以上：按 5% 提成")}));
     QVERIFY(!SchemeChanges::between(ScriptInputs{}, ScriptInputs{}).dropsEveryTier());
 
     // From none: the sides are said once, as they come.
     const SchemeChanges fresh = SchemeChanges::between(ScriptInputs{}, example());
     QVERIFY(!fresh.dropsEveryTier());
-    QCOMPARE(fresh.lines().mid(0, 3),
-             (QStringList{QStringLiteral("判断档位：足疗的总钟合计"), QStringLiteral("计算提成：足疗的总钟合计"),
-                          QStringLiteral("钟数阶梯新增第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元")}));
+    QCOMPARE(
+        fresh.lines().mid(0, 3),
+        (QStringList{QStringLiteral("判断档位：足疗的总钟合计"), QStringLiteral("计算提成：足疗的总钟合计"),
+                     QStringLiteral("钟数阶梯新增第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元")}));
 }
 
 void SchemeChangesTest::tierCount_data()

@@ -242,9 +242,12 @@ void ScriptHistoryTest::oldFileNotKeptNothingReplaced_data()
 {
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("says");
-    QTest::newRow("a file where the folder goes") << "file" << "位置上有一个同名的文件";
-    QTest::newRow("a folder without write permission") << "read-only" << "存不进历史文件夹";
-    QTest::newRow("the old script unreadable") << "unreadable" << "读不出它";
+    QTest::newRow("a file where the folder goes") << "file"
+                                                  << "位置上有一个同名的文件";
+    QTest::newRow("a folder without write permission") << "read-only"
+                                                       << "存不进历史文件夹";
+    QTest::newRow("the old script unreadable") << "unreadable"
+                                               << "读不出它";
 }
 
 void ScriptHistoryTest::oldFileNotKeptNothingReplaced()
@@ -268,16 +271,19 @@ void ScriptHistoryTest::oldFileNotKeptNothingReplaced()
     }
     const ScriptHistory history(path);
     ScriptGenerator g;
-    const auto message = testsupport::errorOf(
-        [&] { ScriptFile::writeChecked(g, inputs(QStringLiteral("6")), path, 936, {&history, kWhen, {}}); });
+    const auto message = testsupport::errorOf([&] {
+        ScriptFile::writeChecked(g, inputs(QStringLiteral("6")), path, 936, {&history, kWhen, {}});
+    });
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(message);
     QVERIFY2(message->contains(says), qPrintable(*message));
-    QVERIFY2(message->contains(QStringLiteral("阶梯文件没有生成，现行的“阶梯.txt”保持不变")), qPrintable(*message));
+    QVERIFY2(message->contains(QStringLiteral("阶梯文件没有生成，现行的“阶梯.txt”保持不变")),
+             qPrintable(*message));
     QVERIFY2(message->contains(QStringLiteral("然后再按“生成阶梯”")), qPrintable(*message));
     QCOMPARE(readAll(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".阶梯")), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".阶梯")),
+             QStringList());
 }
 
 void ScriptHistoryTest::sameBytesKeepNoVersion()

@@ -53,19 +53,24 @@ void CheckDiffTest::diff_data()
     QTest::addColumn<QString>("out"); // the whole of standard output
     QTest::addColumn<QString>("err"); // a part of standard error; empty: none
 
-    QTest::newRow("the same file") << QStringList{"--diff", kWorked, kWorked} << 0
-                                   << "规则完全相同，生成的阶梯文件不会有任何变化。\n钟数阶梯：不变\n售卡阶梯：不变\n"
-                                   << "";
-    QTest::newRow("another code page, the same rules") << QStringList{"--diff", kWorked, "utf8.txt"} << 0
-                                                       << "规则完全相同，生成的阶梯文件不会有任何变化。\n钟数阶梯：不变\n"
-                                                          "售卡阶梯：不变\n"
-                                                       << "";
+    QTest::newRow("the same file")
+        << QStringList{"--diff", kWorked, kWorked} << 0
+        << "规则完全相同，生成的阶梯文件不会有任何变化。\n钟数阶梯：不变\n售卡阶梯：不变\n"
+        << "";
+    QTest::newRow("another code page, the same rules")
+        << QStringList{"--diff", kWorked, "utf8.txt"} << 0
+        << "规则完全相同，生成的阶梯文件不会有任何变化。\n钟数阶梯：不变\n"
+           "售卡阶梯：不变\n"
+        << "";
     QTest::newRow("a tier's amount") << QStringList{"--diff", kWorked, kTierTen} << 1
-                                     << "钟数阶梯第2档：每钟 8 元 → 每钟 10 元\n售卡阶梯：不变\n" << "";
+                                     << "钟数阶梯第2档：每钟 8 元 → 每钟 10 元\n售卡阶梯：不变\n"
+                                     << "";
     QTest::newRow("the other way round") << QStringList{"--diff", kTierTen, kWorked} << 1
-                                         << "钟数阶梯第2档：每钟 10 元 → 每钟 8 元\n售卡阶梯：不变\n" << "";
+                                         << "钟数阶梯第2档：每钟 10 元 → 每钟 8 元\n售卡阶梯：不变\n"
+                                         << "";
     QTest::newRow("--diff after the files") << QStringList{kWorked, kTierTen, "--diff"} << 1
-                                            << "钟数阶梯第2档：每钟 8 元 → 每钟 10 元\n售卡阶梯：不变\n" << "";
+                                            << "钟数阶梯第2档：每钟 8 元 → 每钟 10 元\n售卡阶梯：不变\n"
+                                            << "";
     QTest::newRow("not the builder's") << QStringList{"--diff", kWorked, "other.txt"} << 2 << ""
                                        << "other.txt：这不是阶梯生成器写出的脚本";
     QTest::newRow("missing") << QStringList{"--diff", "nothing.txt", kWorked} << 3 << ""
@@ -74,7 +79,8 @@ void CheckDiffTest::diff_data()
                                    << "--diff 后面要跟两个阶梯文件";
     QTest::newRow("with another option") << QStringList{"--diff", kWorked, kTierTen, "--figures"} << 2 << ""
                                          << "--diff 后面要跟两个阶梯文件";
-    QTest::newRow("--help says so") << QStringList{"--help"} << 0 << "" << "";
+    QTest::newRow("--help says so") << QStringList{"--help"} << 0 << ""
+                                    << "";
 }
 
 void CheckDiffTest::diff()
@@ -92,7 +98,8 @@ void CheckDiffTest::diff()
     QVERIFY2(p.exitStatus() == QProcess::NormalExit, shown.constData());
     QVERIFY2(p.exitCode() == status, shown.constData());
     if (args == QStringList{"--help"}) {
-        QVERIFY2(stdOut.contains(QStringLiteral("quandel-check --diff 旧阶梯文件 新阶梯文件")), shown.constData());
+        QVERIFY2(stdOut.contains(QStringLiteral("quandel-check --diff 旧阶梯文件 新阶梯文件")),
+                 shown.constData());
         QVERIFY2(stdOut.contains(QStringLiteral("0 两个阶梯提成的算法相同，1 有不同")), shown.constData());
         QVERIFY2(stdOut.contains(QStringLiteral("Exit status: 0 both pay the same way, 1 they differ")),
                  shown.constData());
