@@ -626,8 +626,8 @@ bool TQuandelForm::confirmReplacement(const ScriptInputs& inputs, const QString&
     if (!QFileInfo::exists(path)) {
         // Nothing is replaced: only the warnings are asked about.
         return problems.isEmpty() ||
-               platform::dialogs().ask(warnings + QStringLiteral("仍然生成阶梯文件吗？"), caption(), buttons, 1,
-                                       platform::MB_ICONWARNING) == 0;
+               platform::dialogs().ask(warnings + QStringLiteral("仍然生成阶梯文件吗？"), caption(), buttons,
+                                       1, platform::MB_ICONWARNING) == 0;
     }
     bool caution = !problems.isEmpty();
     bool replaced = true; // whether the file changes: a file of the same rules is no version of its own
@@ -643,13 +643,15 @@ bool TQuandelForm::confirmReplacement(const ScriptInputs& inputs, const QString&
         text += QStringLiteral("和现行的“%1”相比：\n").arg(name) + changes.lines().join(u'\n') + u'\n';
         replaced = !changes.sameInputs();
     } catch (const platform::Error& e) {
-        text = QStringLiteral("现行的“%1”不是阶梯生成器能打开的脚本，列不出改动：%2\n").arg(name, e.message());
+        text =
+            QStringLiteral("现行的“%1”不是阶梯生成器能打开的脚本，列不出改动：%2\n").arg(name, e.message());
     }
     const QString difference = staffDifference(inputs, path);
     if (!difference.isEmpty())
         text += difference + u'\n';
     if (replaced)
-        text += QStringLiteral("\n生成后，原来的“%1”存入“%2”文件夹。\n").arg(name, ScriptHistory::folderName());
+        text +=
+            QStringLiteral("\n生成后，原来的“%1”存入“%2”文件夹。\n").arg(name, ScriptHistory::folderName());
     text += u'\n' + warnings +
             (caution ? QStringLiteral("仍然生成阶梯文件吗？") : QStringLiteral("生成阶梯文件吗？"));
     return platform::dialogs().ask(text, caption(), buttons, caution ? 1 : 0,
@@ -752,8 +754,9 @@ void TQuandelForm::openVersion(const QString& path)
             return;
         if (!openFile(path))
             return;
-        showStatus(QStringLiteral("已打开历史版本“%1”：按“生成阶梯”可让它重新生效（现行的阶梯会先存入历史）。")
-                       .arg(QFileInfo(path).fileName()));
+        showStatus(
+            QStringLiteral("已打开历史版本“%1”：按“生成阶梯”可让它重新生效（现行的阶梯会先存入历史）。")
+                .arg(QFileInfo(path).fileName()));
         raise();
         activateWindow();
     });

@@ -175,11 +175,12 @@ void StaffTableView::setComparing(bool on)
             } catch (const platform::Error& e) {
                 m_old.reset();
                 btnCompare->setChecked(false);
-                platform::dialogs().messageBoxWithDetail(
-                    (m_comparePath == m_scriptPath ? QStringLiteral("现行阶梯不能对比：")
-                                                   : QStringLiteral("这一版阶梯不能对比：")) +
-                        e.message(),
-                    QDir::toNativeSeparators(m_comparePath), platform::promptCaption(), platform::MB_ICONERROR);
+                platform::dialogs().messageBoxWithDetail((m_comparePath == m_scriptPath
+                                                              ? QStringLiteral("现行阶梯不能对比：")
+                                                              : QStringLiteral("这一版阶梯不能对比：")) +
+                                                             e.message(),
+                                                         QDir::toNativeSeparators(m_comparePath),
+                                                         platform::promptCaption(), platform::MB_ICONERROR);
                 m_comparePath = m_scriptPath;
                 setWindowTitle(QStringLiteral("员工提成表"));
                 return;

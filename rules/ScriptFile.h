@@ -48,8 +48,8 @@ enum class Step {
 // What becomes of the script that a write replaces.
 struct Keeping {
     const ScriptHistory* history = nullptr; // where it is kept; nullptr: nowhere
-    QDateTime when;                          // the time its version is named by; invalid: the current time
-    std::function<void(Step)> afterStep;     // called after each step; what it throws ends the write there
+    QDateTime when;                         // the time its version is named by; invalid: the current time
+    std::function<void(Step)> afterStep;    // called after each step; what it throws ends the write there
 };
 
 // What "生成阶梯" does: checks in, generates the script and replaces the file at path with it in

@@ -1110,7 +1110,8 @@ void QuandelFormTest::fileMenuInTheTabRow()
     QVERIFY(f->btnFile->geometry().bottom() < f->pgcMian->tabBar()->geometry().bottom());
     QCOMPARE(f->btnFile->text(), QStringLiteral("文件"));
     QCOMPARE(f->btnFile->menu(), f->mnuFile);
-    QCOMPARE(f->mnuFile->actions(), (QList<QAction*>{f->actOpen, f->actPrint, f->actExportPdf, f->actHistory}));
+    QCOMPARE(f->mnuFile->actions(),
+             (QList<QAction*>{f->actOpen, f->actPrint, f->actExportPdf, f->actHistory}));
     QCOMPARE(f->actOpen->text(), QStringLiteral("打开阶梯…"));
     QCOMPARE(f->actOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 
