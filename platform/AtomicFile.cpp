@@ -455,8 +455,11 @@ struct AtomicFile::Impl {
             return false;
         if (keep) {
             // Without MOVEFILE_REPLACE_EXISTING the move fails where a file of that name is.
-            if (!MoveFileExW(tempPath.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH))
+            if (!MoveFileExW(tempPath.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                if (GetLastError() == ERROR_ALREADY_EXISTS)
+                    SetLastError(ERROR_FILE_EXISTS); // a file, not a folder, of that name
                 return false;
+            }
             tempPath.clear();
             return true;
         }

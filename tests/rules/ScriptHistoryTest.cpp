@@ -262,6 +262,9 @@ void ScriptHistoryTest::oldFileNotKeptNothingReplaced()
     if (obstacle == u"file") {
         dir.write(QStringLiteral("阶梯历史"), "a file");
     } else if (obstacle == u"read-only") {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps no read-only attribute on a folder's files");
+#endif
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     } else {
