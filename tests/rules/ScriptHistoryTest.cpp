@@ -268,8 +268,8 @@ void ScriptHistoryTest::oldFileNotKeptNothingReplaced()
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     } else {
-        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-        if (readAll(path) == old) // root reads it all the same
+        // Root reads it all the same, and Windows has no permission bit for reading.
+        if (!QFile::setPermissions(path, QFileDevice::Permissions()) || readAll(path) == old)
             QSKIP("the test runs with the right to read any file");
     }
     const ScriptHistory history(path);
