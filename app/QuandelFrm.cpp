@@ -229,20 +229,8 @@ void TQuandelForm::presentStaffTable()
 
 RuleSheet TQuandelForm::ruleSheet() const
 {
-    const ScriptInputs inputs = scriptInputs();
-    RuleSheet sheet = RuleSheet::of(inputs, QDate::currentDate(), m_codePage);
+    RuleSheet sheet = RuleSheet::of(scriptInputs(), QDate::currentDate(), m_codePage);
     sheet.notWritten = isModified();
-    if (sheet.notWritten) {
-        // Staff read what would change, in the words of the 生成阶梯 box.
-        try {
-            const SchemeChanges changes = SchemeChanges::between(
-                ScriptInputsReader::fromFile(ScriptFile::path(m_scriptFolder), m_codePage), inputs);
-            if (!changes.paysSame())
-                sheet.changes = changes.lines();
-        } catch (const platform::Error&) {
-            // No script in force the builder wrote: nothing to compare with.
-        }
-    }
     return sheet;
 }
 

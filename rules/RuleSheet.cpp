@@ -87,8 +87,6 @@ QList<RuleSheet::Section> RuleSheet::sections() const
     if (notWritten)
         checks.paragraphs << QStringLiteral(
             "提醒：这些规则和最近生成的阶梯文件不同，还没有生效：请先按“生成阶梯”。");
-    if (!changes.isEmpty())
-        checks.paragraphs << QStringLiteral("和现行的阶梯相比：") << changes;
     if (errors)
         checks.paragraphs << QStringLiteral("这些规则有错误，还不能生成阶梯文件。请先改正：");
     else if (!problems.isEmpty())

@@ -35,7 +35,6 @@ struct RuleSheet {
     bool cardSaleApart = false;            // card-sale commission counted apart (the check box)
     QList<ScriptChecks::Problem> problems; // what the checks raise for these rules
     bool notWritten = false;               // the rules differ from the script last written: not in force yet
-    QStringList changes;                   // what differs from the script in force (SchemeChanges' lines)
 
     // The sheet of in on date. codePage is the deployment's, which the checks need. Throws platform::Error
     // for a code page the system can't convert.

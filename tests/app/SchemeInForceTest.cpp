@@ -35,7 +35,6 @@ private slots:
     void boxSaysWhatChanges();
     void everyTierDroppedGoesBackToEditing();
     void staffTableDifferenceSaid();
-    void ruleSheetSaysWhatChanges();
     void replacedScriptKept();
     void notKeptNothingReplaced();
 
@@ -334,22 +333,6 @@ void SchemeInForceTest::staffTableDifferenceSaid()
     const QString& text = m_dialogs->questions[0].text;
     QVERIFY2(text.contains(QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 10 元")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("员工提成表的 2 名员工：差额合计 +50.0000 元（新提成减现行提成）")),
-             qPrintable(text));
-}
-
-// The rule sheet of rules not in force yet says what would change, in the same words.
-void SchemeInForceTest::ruleSheetSaysWhatChanges()
-{
-    m_dir->write(kScript, testData("worked-example.gbk.txt"));
-    startWindow();
-    QVERIFY(f->ruleSheet().changes.isEmpty());
-    QVERIFY2(!f->ruleSheet().text().contains(QStringLiteral("和现行的阶梯相比")),
-             qPrintable(f->ruleSheet().text()));
-    steps(QStringLiteral("del-rule:0"));
-    const QString text = f->ruleSheet().text();
-    QVERIFY2(text.contains(QStringLiteral(
-                 "和现行的阶梯相比：\n钟数阶梯删去第1档：总钟 10 钟及以上、不足 20 钟：每钟 5 元\n"
-                 "售卡阶梯：不变")),
              qPrintable(text));
 }
 
