@@ -591,6 +591,9 @@ bool TQuandelForm::generate()
     showStatus({});
     if (historyWindow)
         historyWindow->refresh();
+    // A staff table beside the script in force reads the one now in force.
+    if (staffTable && staffTable->btnCompare->isChecked())
+        staffTable->setComparing(true);
     scheduleTrial();
     platform::dialogs().messageBoxWithDetail(QStringLiteral("阶梯文件生成成功!"),
                                              QStringLiteral("已写入 ") + QDir::toNativeSeparators(path),

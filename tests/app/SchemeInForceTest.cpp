@@ -1,4 +1,5 @@
 #include "app/QuandelFrm.h"
+#include "app/StaffTableModel.h"
 #include "app/StaffTableView.h"
 #include "platform/DeploymentSettings.h"
 #include "rules/ScriptFile.h"
@@ -334,6 +335,22 @@ void SchemeInForceTest::staffTableDifferenceSaid()
     QVERIFY2(text.contains(QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 10 元")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("员工提成表的 2 名员工：差额合计 +50.0000 元（新提成减现行提成）")),
              qPrintable(text));
+
+    // Beside the script in force, the table follows it when it is replaced: no difference left.
+    const auto totalDifference = [this] {
+        const StaffTable& t = f->staffTable->model().table();
+        for (const StaffTable::Column& c : t.columns())
+            if (c.header == StaffTable::differenceHeader())
+                return StaffTable::moneyText(StaffTable::number(t.total(), c));
+        return QString();
+    };
+    click(f->staffTable->btnCompare);
+    QCOMPARE(totalDifference(), QStringLiteral("50.0000"));
+    m_dialogs->setNextChoice(0);
+    click(f->btnSave);
+    QCOMPARE(m_dialogs->messages.last().text, QStringLiteral("阶梯文件生成成功!"));
+    QVERIFY(f->staffTable->btnCompare->isChecked());
+    QCOMPARE(totalDifference(), QStringLiteral("0.0000"));
 }
 
 // Two generations: the first script is kept once the second replaces it, named by the time; the history
