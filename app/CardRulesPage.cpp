@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "rules/EntryMends.h"
 #include "rules/RuleLines.h"
+#include "rules/TierBands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +47,8 @@ void CardRulesPage::buildControls()
     btnAddCardSaleRule = flatButton(g, "btnAddCardSaleRule", QStringLiteral("加入规则"), 488, 53);
     Label7 = label(g, "Label7", QStringLiteral("计算规则"), 14, 136);
     lstCardSaleRule = list(g, "lstCardSaleRule", 87, 136, 372, 209);
+    lblCardTierKind = label(g, "lblCardTierKind", QStringLiteral("计算方式"), 314, 97);
+    cbbCardTierKind = choice(g, "cbbCardTierKind", tierKindNames(), 0, 390, 93, 160);
     showChildrenOf(this);
 }
 
@@ -68,7 +71,13 @@ void CardRulesPage::btnAddCardSaleRuleClick()
     const EntryMends::Outcome added =
         EntryMends::cardLine({cbbCardSymbol1->currentText(), edtCardSale1->text(),
                               cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
-    if (added.entry)
+    ScriptInputs in;
+    readInto(in);
+    const QString refusal =
+        added.entry ? TierBands::entryRefusal(in, InputPart::CardRules, *added.entry) : QString();
+    if (!refusal.isEmpty())
+        platform::dialogs().messageBox(refusal, caption(), platform::MB_ICONWARNING);
+    else if (added.entry)
         m_editor->addRuleLine(lstCardSaleRule, *added.entry);
     else if (!added.refusal.isEmpty())
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
@@ -94,10 +103,12 @@ void CardRulesPage::readInto(ScriptInputs& in) const
         return;
     in.cardRules = entries(lstCardSaleRule);
     in.modelType = chkModelType->isChecked();
+    in.cardKind = tierKindAt(cbbCardTierKind);
 }
 
 void CardRulesPage::load(const ScriptInputs& in)
 {
     setEntries(lstCardSaleRule, in.cardRules);
     chkModelType->setChecked(in.modelType);
+    showTierKind(cbbCardTierKind, in.cardKind);
 }

@@ -29,6 +29,8 @@ struct CardRulesControls {
     QPushButton* btnAddCardSaleRule = nullptr;
     QLabel* Label7 = nullptr;
     QListWidget* lstCardSaleRule = nullptr; // card-sale rule lines
+    QLabel* lblCardTierKind = nullptr;
+    QComboBox* cbbCardTierKind = nullptr; // how the card-sale tiers pay: RuleLines::tierKinds() in order
 };
 
 // The page 售卡阶梯规则: the card-sale tiers built from the entry fields, and whether their commission is

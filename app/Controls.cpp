@@ -92,6 +92,34 @@ QComboBox* selector(QWidget* parent, const char* name, const QStringList& items,
     return c;
 }
 
+QComboBox* choice(QWidget* parent, const char* name, const QStringList& items, int startIndex, int left, int top,
+                  int width)
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->addItems(items);
+    c->setCurrentIndex(startIndex);
+    c->setGeometry(left, top, width, c->sizeHint().height());
+    return c;
+}
+
+QStringList tierKindNames()
+{
+    QStringList names;
+    for (const RuleLines::TierKind k : RuleLines::tierKinds())
+        names << RuleLines::tierKindName(k);
+    return names;
+}
+
+RuleLines::TierKind tierKindAt(const QComboBox* c)
+{
+    return RuleLines::tierKinds().value(c->currentIndex(), RuleLines::TierKind::Reached);
+}
+
+void showTierKind(QComboBox* c, RuleLines::TierKind kind)
+{
+    c->setCurrentIndex(int(RuleLines::tierKinds().indexOf(kind)));
+}
+
 QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
     auto* e = named(new QLineEdit(parent), name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/RuleLines.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,9 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
 // added to its items.
 QComboBox* selector(QWidget* parent, const char* name, const QStringList& items, int startIndex, int left,
                     int top, int width);
+// A drop-down of fixed items, showing items[startIndex]; nothing can be typed.
+QComboBox* choice(QWidget* parent, const char* name, const QStringList& items, int startIndex, int left, int top,
+                  int width);
 // A one-line edit.
 QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height);
 // An edit that refuses anything but the digits 0 to 9.
@@ -57,6 +62,12 @@ void setEntries(QListWidget* list, const QStringList& texts);
 QLineEdit* textFieldOf(QWidget* w);
 // Shows text in an editable drop-down, picking its item when it has one.
 void showInSelector(QComboBox* c, const QString& text);
+// The names of the tier kinds, in the kind choice's order.
+QStringList tierKindNames();
+// The kind that choice c shows.
+RuleLines::TierKind tierKindAt(const QComboBox* c);
+// Shows kind in choice c.
+void showTierKind(QComboBox* c, RuleLines::TierKind kind);
 // Focuses e with all of its text selected, so that typing replaces it.
 void focusAndSelect(QLineEdit* e);
 // The caption of every box of the window, the error reports included: the builder's "Mavo软件提示".

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "rules/EntryMends.h"
 #include "rules/RuleLines.h"
+#include "rules/TierBands.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -42,6 +43,8 @@ CountRulesPage::CountRulesPage(int codePage, QWidget* parent) : QWidget(parent),
     btnAddRule = flatButton(p, "btnAddRule", QStringLiteral("加入规则"), 512, 381);
     Label4 = label(p, "Label4", QStringLiteral("计算规则"), 22, 464);
     lstRules = list(p, "lstRules", 95, 464, 410, 105);
+    lblTierKind = label(p, "lblTierKind", QStringLiteral("计算方式"), 322, 425);
+    cbbTierKind = choice(p, "cbbTierKind", tierKindNames(), 0, 398, 421, 160);
 }
 
 void CountRulesPage::edtGoodsIFKeyPress(QChar& Key)
@@ -104,7 +107,12 @@ void CountRulesPage::btnAddRuleClick()
     const EntryMends::Outcome added = EntryMends::countLine(
         {cbbType->currentText(), cbbSymbol1->currentText(), edtIFNum1->text(), cbbSymbol2->currentText(),
          edtIFNum2->text(), cbbTypeCal->currentText(), edtRuleMoney->text()});
-    if (added.entry)
+    ScriptInputs in;
+    readInto(in);
+    const QString refusal = added.entry ? TierBands::entryRefusal(in, InputPart::Rules, *added.entry) : QString();
+    if (!refusal.isEmpty())
+        platform::dialogs().messageBox(refusal, caption(), platform::MB_ICONWARNING);
+    else if (added.entry)
         m_editor->addRuleLine(lstRules, *added.entry);
     else if (!added.refusal.isEmpty())
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
@@ -131,6 +139,7 @@ void CountRulesPage::readInto(ScriptInputs& in) const
     in.goodsIF = entries(lstGoodsList);
     in.goodsCal = entries(lstGoodsListCal);
     in.rules = entries(lstRules);
+    in.countKind = tierKindAt(cbbTierKind);
 }
 
 void CountRulesPage::load(const ScriptInputs& in)
@@ -140,4 +149,5 @@ void CountRulesPage::load(const ScriptInputs& in)
     setEntries(lstGoodsList, in.goodsIF);
     setEntries(lstGoodsListCal, in.goodsCal);
     setEntries(lstRules, in.rules);
+    showTierKind(cbbTierKind, in.countKind);
 }

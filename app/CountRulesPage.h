@@ -37,6 +37,8 @@ struct CountRulesControls {
     QPushButton* btnAddRule = nullptr;
     QLabel* Label4 = nullptr;
     QListWidget* lstRules = nullptr; // count rule lines
+    QLabel* lblTierKind = nullptr;
+    QComboBox* cbbTierKind = nullptr; // how the count tiers pay: RuleLines::tierKinds() in order
 };
 
 // The page 钟数阶梯规则: the turn type and categories of each side, and the count tiers built from the entry

@@ -150,6 +150,9 @@ void TQuandelForm::wireHiddenPages()
                        edtIFNum1,       cbbSymbol2,   edtIFNum2,      edtRuleMoney,    lstRules,
                        cbbCardSymbol1,  edtCardSale1, cbbCardSymbol2, edtCardSale2,    edtRebate,
                        lstCardSaleRule, chkModelType};
+    // The kind choices after their page's rules.
+    m_fixedTabOrder.insert(m_fixedTabOrder.indexOf(lstRules) + 1, cbbTierKind);
+    m_fixedTabOrder.insert(m_fixedTabOrder.indexOf(lstCardSaleRule) + 1, cbbCardTierKind);
     updateTabOrder();
 
     btnStaffTable =
@@ -319,6 +322,8 @@ void TQuandelForm::connectHandlers()
         connect(m, &QAbstractItemModel::modelReset, this, &TQuandelForm::scheduleTrial);
     }
     connect(chkModelType, &QCheckBox::toggled, this, &TQuandelForm::scheduleTrial);
+    for (QComboBox* c : {cbbTierKind, cbbCardTierKind})
+        connect(c, &QComboBox::currentIndexChanged, this, &TQuandelForm::scheduleTrial);
     connect(pgcMian, &QTabWidget::currentChanged, this, &TQuandelForm::showPreview);
 }
 

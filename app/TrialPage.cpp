@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "rules/RuleLines.h"
 
+#include <algorithm>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -75,6 +76,11 @@ void TrialPage::buildControls()
     top->addWidget(grpFigures);
     top->addWidget(grpResult, 1);
     column->addLayout(top);
+    // Under the result, the two kinds of tier on the same figures.
+    lblKinds = textLabel(p, "lblKinds", 0, 0, 625, 16);
+    lblKinds->hide();
+    column->addSpacing(4);
+    column->addWidget(lblKinds);
     m_extraArea = new QVBoxLayout;
     m_extraArea->setSpacing(6);
     column->addLayout(m_extraArea);
@@ -112,6 +118,10 @@ void TrialPage::refresh(const ScriptInputs& in, const ScriptGenerator& generator
         tiers << t.text;
     lblArithmetic->setText(r.calculated ? QStringLiteral("算式：") + r.arithmetic : r.failure);
     lblTiers->setText(tiers.join(u'\n'));
+    lblKinds->setText(r.calculated ? r.kinds : QString());
+    // As high as its lines wrap to, in the width of the page's column.
+    lblKinds->setFixedHeight(lblKinds->heightForWidth(std::max(lblKinds->width(), lblProblems->width())));
+    lblKinds->setVisible(r.calculated && !r.kinds.isEmpty());
 }
 
 void TrialPage::showPreview()

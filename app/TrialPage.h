@@ -26,6 +26,7 @@ struct TrialControls {
     QLabel* lblSumDeduct = nullptr;
     QLabel* lblDeductNamedClock = nullptr;
     QLabel* lblTiers = nullptr;
+    QLabel* lblKinds = nullptr; // each list's kind, and the other kind beside it on the same figures
     QLabel* lblArithmetic = nullptr;
     QLabel* lblProblems = nullptr;
     QListWidget* lstProblems = nullptr; // the problems of the inputs

@@ -282,4 +282,17 @@ bool isNumber(QStringView text)
     return end > whole + 1 && end == text.size();
 }
 
+const QList<TierKind>& tierKinds()
+{
+    static const QList<TierKind> kinds{TierKind::Reached, TierKind::Progressive};
+    return kinds;
+}
+
+const QString& tierKindName(TierKind kind)
+{
+    static const QString reached = QStringLiteral("按达到的档全额计算");
+    static const QString progressive = QStringLiteral("超额累进");
+    return kind == TierKind::Progressive ? progressive : reached;
+}
+
 } // namespace RuleLines

@@ -112,4 +112,13 @@ bool scriptParts(QStringView line, QStringView placeholder, QStringView variable
 // digits.
 bool isNumber(QStringView text);
 
+// How a rule list pays. Reached: the whole count (or turnover) at the one tier it reaches, the first
+// line whose condition holds. Progressive (超额累进): each line's condition is a band, and each turn or
+// each yuan is paid at the band it falls in.
+enum class TierKind { Reached, Progressive };
+// The two kinds, in the choice's order: Reached (the default) first.
+const QList<TierKind>& tierKinds();
+// The kind's name as the window and the rule sheet show it: "按达到的档全额计算", "超额累进".
+const QString& tierKindName(TierKind kind);
+
 } // namespace RuleLines

@@ -1,5 +1,8 @@
 #include "rules/RuleSentence.h"
 
+#include "rules/TierChecks.h"
+#include "script/Currency.h"
+
 #include <utility>
 
 namespace RuleSentence {
@@ -80,8 +83,90 @@ QString unreadable(const QString& line)
     return QStringLiteral("读不懂的规则") + quoted(line);
 }
 
-// What a count tier pays per turn of calculationType.
-QString countPay(const RuleLines::Line& line, QStringView calculationType)
+} // namespace
+
+namespace {
+
+// The amount per turn of calculationType, as a count tier says it: "每钟 5 元", "按总钟每钟 5 元".
+QString payPerTurn(const RuleLines::Line& line, QStringView calculationType);
+
+// Whether line is a band of 超额累进: bounds of > >= < <= that are numbers (for counts, whole ones).
+bool isBand(const RuleLines::Line& line, bool card)
+{
+    for (const RuleLines::Comparison& c : line.comparisons) {
+        if ((c.op != u">" && c.op != u">=" && c.op != u"<" && c.op != u"<=") || !RuleLines::isNumber(c.number))
+            return false;
+        const auto n = Currency::fromText(c.number);
+        if (!n || (!card && n->raw() % Currency::kScale != 0))
+            return false;
+    }
+    return !line.comparisons.isEmpty();
+}
+
+// The turns a count band takes: "第 1–99 钟", "点钟第 5 钟起".
+QString bandTurns(const RuleLines::Line& line)
+{
+    const TierChecks::Tier t = TierChecks::tierOf(0, line, InputPart::Rules);
+    const std::int64_t first = std::max<std::int64_t>(t.lo, 1);
+    const QString& every = RuleLines::turnTypes().front().name;
+    const QString subject = line.comparisons.front().subject;
+    const QString prefix = subject == every ? QString() : subject;
+    QString turns;
+    if (t.hi < first)
+        turns = prefix + QStringLiteral("没有哪一钟");
+    else if (t.hi == TierChecks::highest())
+        turns = prefix + QStringLiteral("第 %1 钟起").arg(first);
+    else if (t.hi == first)
+        turns = prefix + QStringLiteral("第 %1 钟").arg(first);
+    else
+        turns = prefix + QStringLiteral("第 %1–%2 钟").arg(first).arg(t.hi);
+    return turns;
+}
+
+// The part of the turnover a card-sale band takes: "售卡业绩超过 10000 元的部分".
+QString bandPart(const RuleLines::Line& line)
+{
+    const TierChecks::Tier t = TierChecks::tierOf(0, line, InputPart::CardRules);
+    const QString subject = line.comparisons.front().subject;
+    QString part;
+    if (t.lo > t.hi)
+        part = subject + QStringLiteral("没有哪一部分");
+    else if (t.lower >= 0 && t.upper >= 0)
+        part = QStringLiteral("%1 %2 元到 %3 元之间的部分")
+                   .arg(subject, number(line.comparisons[t.lower].number), number(line.comparisons[t.upper].number));
+    else if (t.lower >= 0)
+        part = QStringLiteral("%1超过 %2 元的部分").arg(subject, number(line.comparisons[t.lower].number));
+    else
+        part = QStringLiteral("%1 %2 元以内的部分").arg(subject, number(line.comparisons[t.upper].number));
+    return part;
+}
+
+// What a card-sale tier or band pays: "按 5% 提成".
+QString ratePay(const RuleLines::Line& line)
+{
+    const QString rate = RuleLines::isNumber(line.value) ? percent(line.value) + u'%' : quoted(line.value);
+    return QStringLiteral("按 %1 提成").arg(rate);
+}
+
+} // namespace
+
+std::optional<QString> countBand(const RuleLines::Line& line, QStringView calculationType)
+{
+    if (!isBand(line, false))
+        return std::nullopt;
+    return bandTurns(line) + u'：' + payPerTurn(line, calculationType);
+}
+
+std::optional<QString> cardBand(const RuleLines::Line& line)
+{
+    if (!isBand(line, true))
+        return std::nullopt;
+    return bandPart(line) + u'：' + ratePay(line);
+}
+
+namespace {
+
+QString payPerTurn(const RuleLines::Line& line, QStringView calculationType)
 {
     const QString amount = number(line.value);
     const QString& every = RuleLines::turnTypes().front().name; // the first turn type counts every turn
@@ -97,22 +182,40 @@ QString countPay(const RuleLines::Line& line, QStringView calculationType)
     return pay;
 }
 
-QString cardPay(const RuleLines::Line& line)
-{
-    const QString rate = RuleLines::isNumber(line.value) ? percent(line.value) + u'%' : quoted(line.value);
-    return QStringLiteral("按 %1 提成").arg(rate);
-}
-
 } // namespace
 
 QString countTier(const RuleLines::Line& line, QStringView calculationType)
 {
-    return condition(line.comparisons, u"钟") + u'：' + countPay(line, calculationType);
+    return condition(line.comparisons, u"钟") + u'：' + payPerTurn(line, calculationType);
 }
 
 QString cardTier(const RuleLines::Line& line)
 {
-    return condition(line.comparisons, u"元") + u'：' + cardPay(line);
+    return condition(line.comparisons, u"元") + u'：' + ratePay(line);
+}
+
+QString countTier(const ScriptInputs& in, int row)
+{
+    const QString text = in.rules.value(row);
+    const auto line = RuleLines::parseCountLine(text, in.type);
+    if (!line)
+        return unreadable(text);
+    if (in.countKind == RuleLines::TierKind::Progressive)
+        if (const auto band = countBand(*line, in.typeCal))
+            return *band;
+    return countTier(*line, in.typeCal);
+}
+
+QString cardTier(const ScriptInputs& in, int row)
+{
+    const QString text = in.cardRules.value(row);
+    const auto line = RuleLines::parseCardLine(text);
+    if (!line)
+        return unreadable(text);
+    if (in.cardKind == RuleLines::TierKind::Progressive)
+        if (const auto band = cardBand(*line))
+            return *band;
+    return cardTier(*line);
 }
 
 TierWords countTierWords(const ScriptInputs& in, int row)
@@ -121,7 +224,9 @@ TierWords countTierWords(const ScriptInputs& in, int row)
     const auto line = RuleLines::parseCountLine(text, in.type);
     if (!line)
         return {unreadable(text), {}};
-    return {condition(line->comparisons, u"钟"), countPay(*line, in.typeCal)};
+    if (in.countKind == RuleLines::TierKind::Progressive && isBand(*line, false))
+        return {bandTurns(*line), payPerTurn(*line, in.typeCal)};
+    return {condition(line->comparisons, u"钟"), payPerTurn(*line, in.typeCal)};
 }
 
 TierWords cardTierWords(const ScriptInputs& in, int row)
@@ -130,7 +235,9 @@ TierWords cardTierWords(const ScriptInputs& in, int row)
     const auto line = RuleLines::parseCardLine(text);
     if (!line)
         return {unreadable(text), {}};
-    return {condition(line->comparisons, u"元"), cardPay(*line)};
+    if (in.cardKind == RuleLines::TierKind::Progressive && isBand(*line, true))
+        return {bandPart(*line), ratePay(*line)};
+    return {condition(line->comparisons, u"元"), ratePay(*line)};
 }
 
 QString side(const QString& turnType, const QStringList& categories)
@@ -138,20 +245,6 @@ QString side(const QString& turnType, const QStringList& categories)
     if (categories.isEmpty())
         return QStringLiteral("没有计入小类，%1按 0 计").arg(turnType);
     return QStringLiteral("%1的%2合计").arg(categories.join(u'、'), turnType);
-}
-
-QString countTier(const ScriptInputs& in, int row)
-{
-    const QString text = in.rules.value(row);
-    const auto line = RuleLines::parseCountLine(text, in.type);
-    return line ? countTier(*line, in.typeCal) : unreadable(text);
-}
-
-QString cardTier(const ScriptInputs& in, int row)
-{
-    const QString text = in.cardRules.value(row);
-    const auto line = RuleLines::parseCardLine(text);
-    return line ? cardTier(*line) : unreadable(text);
 }
 
 QString cardSaleTotal(bool apart)

@@ -3,6 +3,7 @@
 #include "rules/RuleLines.h"
 #include "rules/ScriptGenerator.h"
 
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -20,14 +21,24 @@ QString countTier(const RuleLines::Line& line, QStringView calculationType);
 // Never throws.
 QString cardTier(const RuleLines::Line& line);
 
-// The sentence of count rule row of in (its calculation type the selector's); a line that doesn't read
-// as a rule says so and quotes itself. Never throws.
+// The sentence of a 超额累进 count band: the turns it takes by number, then the amount per turn:
+// "第 1–99 钟：每钟 6 元", "第 100 钟起：每钟 8 元", "点钟第 5 钟起：每个点钟 3 元". nullopt for a line
+// that is no band (an "=", a bound that is no whole number). Never throws.
+std::optional<QString> countBand(const RuleLines::Line& line, QStringView calculationType);
+// The sentence of a 超额累进 card-sale band: the part of the turnover it takes, then the rate:
+// "售卡业绩 5000 元到 10000 元之间的部分：按 3% 提成", "售卡业绩超过 10000 元的部分：按 5% 提成",
+// "售卡业绩 5000 元以内的部分：按 1% 提成". nullopt for a line that is no band. Never throws.
+std::optional<QString> cardBand(const RuleLines::Line& line);
+
+// The sentence of count rule row of in (its calculation type the selector's; a band's words when the
+// count rules are 超额累进); a line that doesn't read as a rule says so and quotes itself. Never throws.
 QString countTier(const ScriptInputs& in, int row);
 // The sentence of card-sale rule row of in, as countTier. Never throws.
 QString cardTier(const ScriptInputs& in, int row);
 
 // A tier's sentence in its two parts, as countTier and cardTier join them with "：": the bounds
-// ("总钟 20 钟及以上") and what it pays ("每钟 8 元"). A line that doesn't read as a rule is all bounds.
+// ("总钟 20 钟及以上", a band's "第 1–99 钟") and what it pays ("每钟 8 元"). A line that doesn't read as
+// a rule is all bounds.
 struct TierWords {
     QString bounds;
     QString pay;

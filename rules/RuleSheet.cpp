@@ -1,6 +1,7 @@
 #include "rules/RuleSheet.h"
 
 #include "rules/RuleSentence.h"
+#include "rules/TrialCalculation.h"
 
 namespace {
 
@@ -30,6 +31,26 @@ const QString& firstMatchApplies()
     return s;
 }
 
+// Which kind applies, as the sheet says it.
+QString kindText(RuleLines::TierKind kind)
+{
+    return QStringLiteral("计算方式：“%1”。").arg(RuleLines::tierKindName(kind));
+}
+
+// "例如 150 钟：现用…；换成…", or nothing.
+QString example(const ScriptInputs& in, InputPart part)
+{
+    const auto figure = TrialCalculation::exampleFigure(in, part);
+    if (!figure)
+        return {};
+    const QString both = TrialCalculation::kindsCompared(in, part, *figure);
+    if (both.isEmpty())
+        return {};
+    return QStringLiteral("例如 %1%2：").arg(figure->toString(), part == InputPart::CardRules ? QStringLiteral(" 元")
+                                                                                             : QStringLiteral(" 钟")) +
+           both;
+}
+
 } // namespace
 
 RuleSheet RuleSheet::of(const ScriptInputs& in, const QDate& date, int codePage)
@@ -45,6 +66,12 @@ RuleSheet RuleSheet::of(const ScriptInputs& in, const QDate& date, int codePage)
     for (int i = 0; i < in.cardRules.size(); ++i)
         s.cardTiers << RuleSentence::cardTier(in, i);
     s.cardSaleApart = in.modelType;
+    s.countKind = in.countKind;
+    s.cardKind = in.cardKind;
+    if (s.counting)
+        s.countExample = example(in, InputPart::Rules);
+    if (!in.cardRules.isEmpty())
+        s.cardExample = example(in, InputPart::CardRules);
     s.problems = ScriptChecks::check(in, codePage);
     return s;
 }
@@ -60,24 +87,35 @@ QList<RuleSheet::Section> RuleSheet::sections() const
 {
     Section count{QStringLiteral("一、钟数提成"), {}, {}, {}};
     if (counting) {
+        const bool progressive = countKind == RuleLines::TierKind::Progressive;
         count.paragraphs << QStringLiteral("判断档位：") + sideText(judging) + u'。'
-                         << QStringLiteral("计算提成：") + sideText(calculation) + u'。'
-                         << firstMatchApplies();
+                         << QStringLiteral("计算提成：") + sideText(calculation) + u'。' << kindText(countKind)
+                         << (progressive ? QStringLiteral("钟按第几钟分档，每一钟按它所在的一档计：")
+                                         : firstMatchApplies());
         count.tiers = marked(countTiers, problems, InputPart::Rules);
-        count.notes << QStringLiteral("钟数提成 = 计算提成的钟数 × 所用一档的金额（全部钟数按同一档计，"
-                                      "不分段累计）；没有一档符合时，钟数提成为零。");
+        count.notes << (progressive ? QStringLiteral("钟数提成 = 各档里的钟数 × 这一档的金额，各档相加（超额累进）；"
+                                                     "最后不满一钟的部分按它所在的那一钟的档计；不在任何一档里的钟没有提成。")
+                                    : QStringLiteral("钟数提成 = 计算提成的钟数 × 所用一档的金额（全部钟数按同一档计，"
+                                                     "不分段累计）；没有一档符合时，钟数提成为零。"));
+        if (!countExample.isEmpty())
+            count.notes << countExample;
     } else {
         count.paragraphs << QStringLiteral("没有钟数阶梯规则，钟数提成为零。");
     }
 
     Section card{QStringLiteral("二、售卡提成"), {}, {}, {}};
     if (!cardTiers.isEmpty()) {
-        card.paragraphs << firstMatchApplies();
+        const bool progressive = cardKind == RuleLines::TierKind::Progressive;
+        card.paragraphs << kindText(cardKind)
+                        << (progressive ? QStringLiteral("业绩分段，每一段按它所在的一档计：") : firstMatchApplies());
         card.tiers = marked(cardTiers, problems, InputPart::CardRules);
-        card.notes << QStringLiteral(
-                          "售卡提成 = 售卡业绩 × 所用一档的比例（全部业绩按同一档计，不分段累计）；"
-                          "没有一档符合时，售卡提成为零。")
-                   << RuleSentence::cardSaleTotal(cardSaleApart);
+        card.notes << (progressive ? QStringLiteral("售卡提成 = 各档里的那部分业绩 × 这一档的比例，各档相加（超额累进）；"
+                                                    "不在任何一档里的业绩没有提成。")
+                                   : QStringLiteral("售卡提成 = 售卡业绩 × 所用一档的比例（全部业绩按同一档计，不分段累计）；"
+                                                    "没有一档符合时，售卡提成为零。"));
+        if (!cardExample.isEmpty())
+            card.notes << cardExample;
+        card.notes << RuleSentence::cardSaleTotal(cardSaleApart);
     } else {
         card.paragraphs << QStringLiteral("没有售卡阶梯规则，售卡提成为零。");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/RuleLines.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
 
@@ -33,6 +34,10 @@ struct RuleSheet {
     QStringList countTiers;                // count tiers in words, in order of precedence
     QStringList cardTiers;                 // card-sale tiers in words, in order of precedence
     bool cardSaleApart = false;            // card-sale commission counted apart (the check box)
+    RuleLines::TierKind countKind = RuleLines::TierKind::Reached; // how the count tiers pay
+    RuleLines::TierKind cardKind = RuleLines::TierKind::Reached;  // how the card-sale tiers pay
+    QString countExample; // the two kinds on a figure of these tiers: "例如 150 钟：现用“超额累进”：…"
+    QString cardExample;  // the same for the card-sale tiers; either empty when there is none to show
     QList<ScriptChecks::Problem> problems; // what the checks raise for these rules
     bool notWritten = false;               // the rules differ from the script last written: not in force yet
 

@@ -3,7 +3,6 @@
 #include "rules/RuleSentence.h"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -162,6 +161,20 @@ bool isTier(SchemeChanges::Area area)
     return area == SchemeChanges::Area::CountTier || area == SchemeChanges::Area::CardTier;
 }
 
+// How a list's tiers pay; said only where the list has tiers, and from none only when it isn't the
+// default kind.
+void compareKind(bool oldHas, RuleLines::TierKind oldKind, bool newHas, RuleLines::TierKind newKind,
+                 SchemeChanges::Area area, QList<SchemeChanges::Change>& out)
+{
+    if (!newHas)
+        return;
+    if (oldHas && oldKind != newKind)
+        out.append({area, SchemeChanges::What::Changed, 0, RuleLines::tierKindName(oldKind),
+                    RuleLines::tierKindName(newKind)});
+    else if (!oldHas && newKind != RuleLines::tierKinds().front())
+        out.append({area, SchemeChanges::What::Added, 0, {}, RuleLines::tierKindName(newKind)});
+}
+
 } // namespace
 
 QString SchemeChanges::Change::text() const
@@ -176,6 +189,12 @@ QString SchemeChanges::Change::text() const
         break;
     case Area::CountTier:
     case Area::CardTier:
+        break;
+    case Area::CountKind:
+        label = QStringLiteral("钟数阶梯计算方式");
+        break;
+    case Area::CardKind:
+        label = QStringLiteral("售卡阶梯计算方式");
         break;
     case Area::CardSaleApart:
         label = QStringLiteral("售卡单独统计");
@@ -209,8 +228,12 @@ SchemeChanges SchemeChanges::between(const ScriptInputs& old, const ScriptInputs
     c.m_dropsEveryTier = tiers(old) > 0 && tiers(now) == 0;
     compareSide(old, now, Area::Judging, c.m_changes);
     compareSide(old, now, Area::Calculation, c.m_changes);
+    compareKind(!old.rules.isEmpty(), old.countKind, !now.rules.isEmpty(), now.countKind, Area::CountKind,
+                c.m_changes);
     compareTiers(tierWords(old, Area::CountTier), tierWords(now, Area::CountTier), Area::CountTier,
                  c.m_changes);
+    compareKind(!old.cardRules.isEmpty(), old.cardKind, !now.cardRules.isEmpty(), now.cardKind,
+                Area::CardKind, c.m_changes);
     compareTiers(tierWords(old, Area::CardTier), tierWords(now, Area::CardTier), Area::CardTier, c.m_changes);
     // The check box only says where card-sale tiers pay into.
     if (!now.cardRules.isEmpty()) {
@@ -230,22 +253,18 @@ QStringList SchemeChanges::lines() const
         lines << sameFile();
     else if (paysSame())
         lines << QStringLiteral("提成的算法不变（改动的只是小类的顺序之类，不影响提成）。");
-    const auto touches = [this](const std::function<bool(Area)>& in) {
-        return std::any_of(m_changes.begin(), m_changes.end(), [&](const Change& c) { return in(c.area); });
+    // The count rules' changes, then the card-sale rules', each list "不变" when it has none.
+    const auto isCount = [](Area a) {
+        return a == Area::Judging || a == Area::Calculation || a == Area::CountKind || a == Area::CountTier;
     };
-    const bool count =
-        touches([](Area a) { return a == Area::Judging || a == Area::Calculation || a == Area::CountTier; });
-    const bool card = touches([](Area a) { return a == Area::CardTier || a == Area::CardSaleApart; });
-    for (const Change& c : m_changes)
-        if (c.area == Area::Judging || c.area == Area::Calculation || c.area == Area::CountTier)
-            lines << c.text();
-    if (!count)
-        lines << QStringLiteral("钟数阶梯：不变");
-    for (const Change& c : m_changes)
-        if (c.area == Area::CardTier || c.area == Area::CardSaleApart)
-            lines << c.text();
-    if (!card)
-        lines << QStringLiteral("售卡阶梯：不变");
+    for (const bool count : {true, false}) {
+        const qsizetype before = lines.size();
+        for (const Change& c : m_changes)
+            if (isCount(c.area) == count)
+                lines << c.text();
+        if (lines.size() == before)
+            lines << (count ? QStringLiteral("钟数阶梯：不变") : QStringLiteral("售卡阶梯：不变"));
+    }
     return lines;
 }
 

@@ -12,12 +12,14 @@
 // first tier that holds applies). A plain value.
 class SchemeChanges {
 public:
-    // What part of the scheme a change is in. A new part (a tier's kind, say) is a new value here and a
-    // case in the words of Change::text().
+    // What part of the scheme a change is in. A new part is a new value here and a case in the words of
+    // Change::text().
     enum class Area {
         Judging,       // the judging side: its turn type and categories
         Calculation,   // the calculation side
+        CountKind,     // how the count tiers pay: 按达到的档全额计算 or 超额累进
         CountTier,     // a tier of the count rules
+        CardKind,      // how the card-sale tiers pay
         CardTier,      // a tier of the card-sale rules
         CardSaleApart, // the check box 售卡单独统计
     };
@@ -38,8 +40,8 @@ public:
     // The changes from old to now. Never throws.
     static SchemeChanges between(const ScriptInputs& old, const ScriptInputs& now);
 
-    // Every change, in the order of the rule sheet: the sides, the count tiers, the card-sale tiers, the
-    // check box.
+    // Every change, in the order of the rule sheet: the sides, the count kind and tiers, the card-sale kind
+    // and tiers, the check box.
     const QList<Change>& changes() const { return m_changes; }
     // Whether both schemes pay every member the same: no change.
     bool paysSame() const { return m_changes.isEmpty(); }

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "rules/RuleLines.h"
+#include "rules/TierBands.h"
 #include "rules/TierChecks.h"
 #include "script/Currency.h"
 #include "script/ScriptReader.h"
@@ -211,7 +212,11 @@ void Checker::entries()
     categories(m_in.goodsCal, InputPart::GoodsCal, counting);
     if (counting)
         emptyLists(judging, calculating);
-    if (counting && judging && judging == calculating && !m_in.goodsIF.isEmpty() &&
+    const bool progressive = m_in.countKind == RuleLines::TierKind::Progressive;
+    if (counting)
+        if (const auto m = TierBands::sidesDiffer(m_in))
+            error(m->part, -1, m->message);
+    if (counting && !progressive && judging && judging == calculating && !m_in.goodsIF.isEmpty() &&
         !m_in.goodsCal.isEmpty()) {
         QStringList a = m_in.goodsIF, b = m_in.goodsCal;
         std::sort(a.begin(), a.end());
@@ -336,7 +341,8 @@ void Checker::rules(const QStringList& lines, InputPart part)
 {
     const bool card = part == InputPart::CardRules;
     const RuleLines::TurnType* judging = RuleLines::turnType(m_in.type);
-    TierChecks::Ladder tiers(part, card ? RuleLines::cardSalePlaceholder() : m_in.type, lines);
+    const bool progressive = tierKindOf(m_in, part) == RuleLines::TierKind::Progressive;
+    TierChecks::Ladder tiers(part, card ? RuleLines::cardSalePlaceholder() : m_in.type, lines, tierKindOf(m_in, part));
     const QString subject = QString(card ? RuleLines::cardSalePlaceholder() : m_in.type).remove(u' ');
     bool allRead = true;
     for (int i = 0; i < lines.size(); ++i) {
@@ -383,7 +389,23 @@ void Checker::rules(const QStringList& lines, InputPart part)
                                ? QStringLiteral("，应写作“%1”：请双击删除这行，按“%1”重新加入。").arg(*mended)
                                : QStringLiteral("：请双击删除这行，从下拉列表选运算符重新加入。")));
             }
-            ok = number(part, i, line, QStringLiteral("界限"), c.number) && ok;
+            const bool bound = number(part, i, line, QStringLiteral("界限"), c.number);
+            ok = bound && ok;
+            if (progressive && c.op == u"=") {
+                ok = false;
+                error(part, i,
+                      nameOf() + (card ? QStringLiteral("用了“=”：超额累进的一档要有从哪里到哪里，“=”只有一个数。"
+                                                        "请用 >= 和 < 定出这一档。")
+                                       : QStringLiteral("用了“=”：超额累进的一档要有从哪里到哪里。只付这一钟请写"
+                                                        "“>=%1”和“<=%1”。")
+                                             .arg(c.number)));
+            }
+            if (progressive && !card && bound && Currency::fromText(c.number)->raw() % Currency::kScale != 0) {
+                ok = false;
+                error(part, i,
+                      nameOf() + QStringLiteral("的界限“%1”不是整数：超额累进按第几钟分档，界限要填整数钟。")
+                                     .arg(c.number));
+            }
         }
         const QString what = card ? RuleLines::rateLabel() : QStringLiteral("增加的金额");
         if (number(part, i, line, what, parsed->value)) {

@@ -2,9 +2,11 @@
 
 #include "platform/Error.h"
 #include "rules/RuleLines.h"
+#include "rules/TierBands.h"
 #include "script/ScriptFrame.h"
 
 #include <algorithm>
+#include <optional>
 #include <QStringBuilder>
 #include <span>
 
@@ -82,10 +84,13 @@ void appendLiteral(QString& out, QStringView name, QStringView suffix)
     out += u'\'';
 }
 
-// One "if ... then begin ... end" per line, joined by "else ", closed by ";".
-template <typename Statement>
+// One "if ... then begin ... end" per line, joined by "else ", closed by ";". A progressive ladder's
+// conditions are exclusive bands: each branch pays the full bands below as a constant and its own part,
+// and the stretches that no band takes follow, paying the full bands below them.
+template <typename Statement, typename Beyond>
 void appendChain(ScriptOutput& out, const QStringList& lines, const QString& placeholder,
-                 const QString& variable, InputPart part, Statement body)
+                 const QString& variable, InputPart part, const TierBands::Ladder* bands, Statement body,
+                 Beyond beyond)
 {
     RuleLines::ScriptParts r;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -95,13 +100,24 @@ void appendChain(ScriptOutput& out, const QStringList& lines, const QString& pla
         if (i > 0)
             add(out.text, CRLF % QStringLiteral("else "));
         const qsizetype begin = out.position();
-        add(out.text, QStringLiteral("if ") % r.condition % QStringLiteral(" then") % CRLF %
+        // Count bands are tested on the count as turn numbers: ">=100" holds from a count of 99 on.
+        const QString shifted = bands && part == InputPart::Rules ? TierBands::scriptCondition(r.condition) : QString();
+        const QString& condition = bands && part == InputPart::Rules ? shifted : r.condition;
+        add(out.text, QStringLiteral("if ") % condition % QStringLiteral(" then") % CRLF %
                           QStringLiteral("begin") % CRLF);
-        body(out.text, r.value);
+        body(out.text, r.value, bands ? &bands->bands[i] : nullptr);
         add(out.text, CRLF % QStringLiteral("end"));
         out.wrote(part, i, begin);
         out.spill();
     }
+    if (bands)
+        for (const TierBands::Beyond& y : bands->beyond) {
+            add(out.text, CRLF % QStringLiteral("else if ") % y.condition % QStringLiteral(" then") % CRLF %
+                              QStringLiteral("begin") % CRLF);
+            beyond(out.text, y.pay.toString());
+            add(out.text, CRLF % QStringLiteral("end"));
+            out.spill();
+        }
     out.text += u';';
 }
 
@@ -155,11 +171,22 @@ void ScriptGenerator::appendRuleChain(ScriptOutput& out, const ScriptInputs& in)
 {
     if (in.rules.isEmpty())
         return;
+    std::optional<TierBands::Ladder> bands;
+    if (in.countKind == RuleLines::TierKind::Progressive)
+        bands = TierBands::ladder(in.rules, InputPart::Rules, in.type, cTypeIF);
     add(out.text, CRLF % CRLF);
-    appendChain(out, in.rules, in.type, cTypeIF, InputPart::Rules, [&](QString& o, const QString& value) {
-        add(o, QStringLiteral("  VarSumDeduct := ") % cTypeCal % QStringLiteral("* (") % value %
-                   QStringLiteral(");"));
-    });
+    appendChain(
+        out, in.rules, in.type, cTypeIF, InputPart::Rules, bands ? &*bands : nullptr,
+        [&](QString& o, const QString& value, const TierBands::Band* b) {
+            if (b) // the full bands below, then this band's turns from its first on
+                add(o, QStringLiteral("  VarSumDeduct := ") % b->below.toString() % QStringLiteral(" + (") %
+                           cTypeCal % QStringLiteral("- ") % b->fromText % QStringLiteral(") * (") % value %
+                           QStringLiteral(");"));
+            else
+                add(o, QStringLiteral("  VarSumDeduct := ") % cTypeCal % QStringLiteral("* (") % value %
+                           QStringLiteral(");"));
+        },
+        [&](QString& o, const QString& pay) { add(o, QStringLiteral("  VarSumDeduct := ") % pay % u';'); });
 }
 
 void ScriptGenerator::appendCardRules(ScriptOutput& out, const ScriptInputs& in)
@@ -171,12 +198,26 @@ void ScriptGenerator::appendCardRules(ScriptOutput& out, const ScriptInputs& in)
         return;
     const QString target =
         in.modelType ? QStringLiteral(" VarDeductNamedClock ") : QStringLiteral(" VarSumDeduct ");
+    std::optional<TierBands::Ladder> bands;
+    if (in.cardKind == RuleLines::TierKind::Progressive)
+        bands = TierBands::ladder(in.cardRules, InputPart::CardRules, RuleLines::cardSalePlaceholder(), cCardIF);
     add(out.text, cCardCal % CRLF % CRLF);
-    appendChain(out, in.cardRules, RuleLines::cardSalePlaceholder(), cCardIF, InputPart::CardRules,
-                [&](QString& o, const QString& value) {
-                    add(o, QStringLiteral("  ") % target % QStringLiteral(" := ") % cCardIF %
-                               QStringLiteral("* (") % value % QStringLiteral(") + ") % target % u';');
-                });
+    appendChain(
+        out, in.cardRules, RuleLines::cardSalePlaceholder(), cCardIF, InputPart::CardRules,
+        bands ? &*bands : nullptr,
+        [&](QString& o, const QString& value, const TierBands::Band* b) {
+            if (b)
+                add(o, QStringLiteral("  ") % target % QStringLiteral(" := ") % b->below.toString() %
+                           QStringLiteral(" + (") % cCardIF % QStringLiteral("- ") % b->fromText %
+                           QStringLiteral(") * (") % value % QStringLiteral(") + ") % target % u';');
+            else
+                add(o, QStringLiteral("  ") % target % QStringLiteral(" := ") % cCardIF % QStringLiteral("* (") %
+                           value % QStringLiteral(") + ") % target % u';');
+        },
+        [&](QString& o, const QString& pay) {
+            add(o, QStringLiteral("  ") % target % QStringLiteral(" := ") % pay % QStringLiteral(" + ") %
+                       target % u';');
+        });
 }
 
 QString ScriptGenerator::GetIFSumScript(const ScriptInputs& in)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/RuleLines.h"
+
 #include <functional>
 #include <QList>
 #include <QString>
@@ -14,12 +16,20 @@ struct ScriptInputs {
     QStringList rules;      // count rule lines
     QStringList cardRules;  // card-sale rule lines
     bool modelType = false; // card-sale commission counted apart, into VarDeductNamedClock
+    RuleLines::TierKind countKind = RuleLines::TierKind::Reached; // how the count rules pay
+    RuleLines::TierKind cardKind = RuleLines::TierKind::Reached;  // how the card-sale rules pay
 
     bool operator==(const ScriptInputs&) const = default;
 };
 
 // The parts of the window's inputs, to say where a statement or a problem comes from.
 enum class InputPart { Type, TypeCal, GoodsIF, GoodsCal, Rules, CardRules, ModelType };
+
+// The kind of the rule list part (Rules or CardRules) of in.
+inline RuleLines::TierKind tierKindOf(const ScriptInputs& in, InputPart part)
+{
+    return part == InputPart::CardRules ? in.cardKind : in.countKind;
+}
 
 // The characters [begin, end) of a generated script that one entry of the inputs wrote.
 struct ScriptSpan {

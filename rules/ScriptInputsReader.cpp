@@ -2,9 +2,12 @@
 
 #include "rules/RuleLines.h"
 #include "rules/ScriptFile.h"
+#include "rules/TierBands.h"
 #include "platform/Error.h"
 
+#include <algorithm>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringBuilder>
 
 namespace ScriptInputsReader {
@@ -173,7 +176,38 @@ struct Statement {
     QString condition;
     QString amount; // the calculation variable, or the card-sale target
     QString value;
+    bool beyond = false; // a stretch of a progressive ladder that no band takes: no rule line of its own
 };
+
+// What a progressive branch assigns after "... := ": the full bands below, the part from where the band
+// starts, at its value ("594 + ( VarClock - 99) * (8)"); or, beyond the bands, the full bands alone
+// ("1394"). tail: what follows the value (");" for counts, ") + target;" for card sales).
+struct Progressive {
+    bool band = false;
+    bool beyond = false;
+    QString variable;
+    QString value;
+};
+Progressive progressive(const QString& assigned, const QString& tail, const QString& beyondTail)
+{
+    static const QRegularExpression band(QStringLiteral(R"(^[0-9.]+ \+ \((.*)- [0-9.]+\) \* \((.*)$)"));
+    static const QRegularExpression constant(QStringLiteral(R"(^[0-9.]+)"));
+    Progressive p;
+    if (const auto m = band.match(assigned); m.hasMatch() && m.captured(2).endsWith(tail)) {
+        p.band = true;
+        p.variable = m.captured(1);
+        p.value = m.captured(2).chopped(tail.size());
+    } else if (const auto c = constant.match(assigned); c.hasMatch() && assigned.mid(c.capturedEnd()) == beyondTail) {
+        p.beyond = true;
+    }
+    return p;
+}
+
+// The rest of the current line.
+QString restOfLine(Body& b)
+{
+    return b.until(CRLF);
+}
 
 void readCountBlock(Body& b, ScriptInputs& in)
 {
@@ -188,16 +222,40 @@ void readCountBlock(Body& b, ScriptInputs& in)
         s.condition = b.until(QStringLiteral(" then"));
         b.expect(QStringLiteral(" then") % CRLF % QStringLiteral("begin") % CRLF %
                  QStringLiteral("  VarSumDeduct := "));
-        s.amount = b.until(QStringLiteral("* ("));
-        b.expect(QStringLiteral("* ("));
-        s.value = b.until(QStringLiteral(");") % CRLF % QStringLiteral("end"));
-        b.expect(QStringLiteral(");") % CRLF % QStringLiteral("end"));
+        const QString assigned = restOfLine(b);
+        // A progressive branch starts with the pay of the bands below, a number; the other kind with the
+        // calculation variable.
+        const Progressive p = progressive(assigned, QStringLiteral(");"), QStringLiteral(";"));
+        if (p.band || p.beyond) {
+            if (chain.isEmpty())
+                in.countKind = RuleLines::TierKind::Progressive;
+            else if (in.countKind != RuleLines::TierKind::Progressive)
+                b.fail();
+            s.amount = p.variable;
+            s.value = p.value;
+            s.beyond = p.beyond;
+            s.condition = TierBands::ruleCondition(s.condition);
+        } else {
+            if (in.countKind == RuleLines::TierKind::Progressive || !assigned.endsWith(QStringLiteral(");")))
+                b.fail();
+            const qsizetype times = assigned.indexOf(QStringLiteral("* ("));
+            if (times < 0)
+                b.fail();
+            s.amount = assigned.left(times);
+            s.value = assigned.mid(times + 3).chopped(2);
+        }
+        b.expect(CRLF % QStringLiteral("end"));
         chain << s;
         if (!b.at(CRLF % QStringLiteral("else ")))
             break;
         b.expect(CRLF % QStringLiteral("else "));
     }
     b.expect(QStringLiteral(";"));
+    // The stretches beyond the bands follow from the bands: no rule lines of their own.
+    while (!chain.isEmpty() && chain.last().beyond)
+        chain.removeLast();
+    if (chain.isEmpty() || std::any_of(chain.begin(), chain.end(), [](const Statement& s) { return s.beyond; }))
+        b.fail();
 
     // The judging type shows in its sum's variable, else in the conditions.
     in.type = RuleLines::turnTypeNames().first();
@@ -234,6 +292,7 @@ void readCardBlock(Body& b, ScriptInputs& in)
     const QString apart = QStringLiteral(" VarDeductNamedClock "),
                   together = QStringLiteral(" VarSumDeduct ");
     bool first = true;
+    bool beyond = false; // past the bands of a progressive ladder
     while (true) {
         b.expect(QStringLiteral("if "));
         QString condition = b.until(QStringLiteral(" then"));
@@ -243,14 +302,31 @@ void readCardBlock(Body& b, ScriptInputs& in)
         if (!first && isApart != in.modelType)
             b.fail();
         in.modelType = isApart;
-        first = false;
         const QString& target = isApart ? apart : together;
-        b.expect(target % QStringLiteral(" := ") % variable % QStringLiteral("* ("));
-        const QString end = QStringLiteral(") + ") % target % u';' % CRLF % QStringLiteral("end");
-        const QString value = b.until(end);
-        b.expect(end);
+        b.expect(target % QStringLiteral(" := "));
+        const QString assigned = restOfLine(b);
+        const Progressive p =
+            progressive(assigned, QStringLiteral(") + ") % target % u';', QStringLiteral(" + ") % target % u';');
+        const bool progressiveKind = p.band || p.beyond;
+        if (first)
+            in.cardKind = progressiveKind ? RuleLines::TierKind::Progressive : RuleLines::TierKind::Reached;
+        else if (progressiveKind != (in.cardKind == RuleLines::TierKind::Progressive) || (beyond && p.band))
+            b.fail();
+        first = false;
+        QString value;
+        if (progressiveKind) {
+            beyond = p.beyond;
+            value = p.value;
+        } else {
+            const QString start = variable % QStringLiteral("* ("), end = QStringLiteral(") + ") % target % u';';
+            if (!assigned.startsWith(start) || !assigned.endsWith(end))
+                b.fail();
+            value = assigned.mid(start.size(), assigned.size() - start.size() - end.size());
+        }
+        b.expect(CRLF % QStringLiteral("end"));
         condition.replace(QStringView(variable).trimmed().toString(), RuleLines::cardSalePlaceholder());
-        in.cardRules << RuleLines::line(condition, RuleLines::rateLabel(), value);
+        if (!beyond)
+            in.cardRules << RuleLines::line(condition, RuleLines::rateLabel(), value);
         if (!b.at(CRLF % QStringLiteral("else ")))
             break;
         b.expect(CRLF % QStringLiteral("else "));

@@ -60,10 +60,13 @@ QList<QStringList> tierWords(const StaffScript& script)
         if (!parts.isEmpty()) {
             const bool card = parts[qsizetype(i)] == InputPart::CardRules;
             const QString name = card ? QStringLiteral("售卡阶梯") : QStringLiteral("钟数阶梯");
+            const qsizetype lines = (card ? script.inputs->cardRules : script.inputs->rules).size();
             for (int t = 0; t < tiers; ++t)
-                w << name + QStringLiteral("第%1行：").arg(t + 1) +
-                         (card ? RuleSentence::cardTier(*script.inputs, t)
-                               : RuleSentence::countTier(*script.inputs, t));
+                // Past the lines, a 超额累进 ladder's stretches that no band takes.
+                w << (t >= lines ? QString(name + QStringLiteral("：不在任何一档里，只付下面已满的各档"))
+                                 : QString(name + QStringLiteral("第%1行：").arg(t + 1) +
+                                       (card ? RuleSentence::cardTier(*script.inputs, t)
+                                             : RuleSentence::countTier(*script.inputs, t))));
             w << name + QStringLiteral("：没有符合的档");
         } else {
             const QString name = QStringLiteral("第%1行的阶梯").arg(chains[i].first->pos.line);

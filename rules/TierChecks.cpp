@@ -140,9 +140,10 @@ Tier tierOf(int row, const RuleLines::Line& line, std::int64_t unit)
 
 class Analysis {
 public:
-    Analysis(InputPart part, const QString& subject, const QStringList& lines, const std::vector<Tier>& all)
+    Analysis(InputPart part, const QString& subject, const QStringList& lines, const std::vector<Tier>& all,
+             bool progressive)
         : m_part(part), m_subject(subject), m_lines(lines), m_all(all), m_card(part == InputPart::CardRules),
-          m_unit(m_card ? 1 : Currency::kScale)
+          m_unit(m_card ? 1 : Currency::kScale), m_progressive(progressive)
     {
     }
     QList<Problem> run();
@@ -158,6 +159,13 @@ private:
     {
         m_problems.append({Severity::Warning, m_part, row, message, mend});
     }
+    // Bands that share values: in 超额累进 an error, as no turn (no yuan) may be paid twice.
+    void shared(int row, const QString& message, const ScriptChecks::Mend& mend = {})
+    {
+        m_problems.append({m_progressive ? Severity::Error : Severity::Warning, m_part, row, message, mend});
+    }
+    // "钟" or "元": what a band is made of.
+    QString unitWord() const { return m_card ? QStringLiteral("元") : QStringLiteral("钟"); }
     // The edit that gives the line l of tier these comparisons instead of its own.
     ScriptChecks::Mend mendOf(const Tier& tier, const RuleLines::Line& l,
                               const QList<RuleLines::Comparison>& comparisons) const
@@ -168,6 +176,7 @@ private:
 
     void neverApplies(const Tier& tier, std::span<const Tier> earlier);
     void overlap(const Tier& later, const Tier& earlier);
+    void nested(std::vector<Tier> tiers);
     void gaps(std::vector<Tier> tiers);
     void closedTop(const std::vector<Tier>& tiers);
 
@@ -177,6 +186,7 @@ private:
     const std::vector<Tier>& m_all;
     const bool m_card;
     const std::int64_t m_unit;
+    const bool m_progressive;
     QList<Problem> m_problems;
 };
 
@@ -249,9 +259,38 @@ QList<Problem> Analysis::run()
         }
         taken.emplace(merged.lo, merged.hi);
     }
+    if (m_progressive)
+        nested(tiers);
     gaps(tiers);
     closedTop(tiers);
     return m_problems;
+}
+
+// Bands that share values where the searches above see none: an earlier band wholly inside a later one,
+// which the other kind takes for a deliberate exception listed first. In 超额累进 it is an overlap too.
+void Analysis::nested(std::vector<Tier> tiers)
+{
+    QList<int> said;
+    for (const Problem& p : m_problems)
+        if (p.severity == Severity::Error)
+            said << p.index;
+    std::stable_sort(tiers.begin(), tiers.end(), [](const Tier& a, const Tier& b) { return a.lo < b.lo; });
+    const Tier* widest = nullptr; // of those so far, the one reaching highest
+    for (const Tier& t : tiers) {
+        if (widest && widest->hi >= t.lo) {
+            const Tier& later = t.row > widest->row ? t : *widest;
+            const Tier& earlier = t.row > widest->row ? *widest : t;
+            if (!said.contains(later.row)) {
+                shared(later.row, entry(later.row) +
+                                      QStringLiteral("和第%1行的档重叠：超额累进的每一%2只能属于一档。请把两行的界限分开。")
+                                          .arg(earlier.row + 1)
+                                          .arg(unitWord()));
+                said << later.row;
+            }
+        }
+        if (!widest || t.hi > widest->hi)
+            widest = &t;
+    }
 }
 
 void Analysis::neverApplies(const Tier& tier, std::span<const Tier> earlier)
@@ -260,6 +299,12 @@ void Analysis::neverApplies(const Tier& tier, std::span<const Tier> earlier)
     for (const Tier& e : earlier)
         if (e.hi >= tier.lo && e.lo <= tier.hi)
             rows << QString::number(e.row + 1);
+    if (m_progressive) {
+        shared(tier.row, entry(tier.row) +
+                             QStringLiteral("的档整个落在第%1行的档里：超额累进的每一%2只能属于一档。请把两行的界限分开。")
+                                 .arg(rows.join(u'、'), unitWord()));
+        return;
+    }
     warn(tier.row, entry(tier.row) +
                        QStringLiteral("永远用不上：满足它的%1都已满足前面第%2行，而脚本只用第一条成立的规则。"
                                       "请调整规则的顺序或界限。")
@@ -284,7 +329,10 @@ void Analysis::overlap(const Tier& later, const Tier& earlier)
     const Range both{high.lo, low.hi};
 
     QString where;
-    if (both.lo == both.hi)
+    if (m_progressive && !m_card) // bands of turns, by number
+        where = both.lo == both.hi ? QStringLiteral("第 %1 钟").arg(both.lo)
+                                   : QStringLiteral("第 %1–%2 钟").arg(both.lo).arg(both.hi);
+    else if (both.lo == both.hi)
         where = m_subject + QStringLiteral("为") +
                 (m_card ? Currency::fromRaw(both.lo).toString() : QString::number(both.lo));
     else if (!m_card)
@@ -294,14 +342,19 @@ void Analysis::overlap(const Tier& later, const Tier& earlier)
                 RuleSentence::number(highLower.number) + u'且' +
                 (lowUpper.op == u"<" ? QStringLiteral("小于") : QStringLiteral("小于或等于")) +
                 RuleSentence::number(lowUpper.number);
-    QString message = entry(later.row) +
-                      QStringLiteral("和第%1行在%2时都成立，脚本只用前面的第%1行：第%3行的 %4 在这时用不上。")
-                          .arg(QString::number(earlier.row + 1), where, QString::number(later.row + 1),
-                               boundText(laterAbove ? highLower : lowUpper));
+    QString message =
+        m_progressive
+            ? entry(later.row) + QStringLiteral("和第%1行的档在%2%3重叠：超额累进的每一%4只能属于一档。")
+                                     .arg(QString::number(earlier.row + 1), where,
+                                          m_card ? QStringLiteral("时") : QString(), unitWord())
+            : entry(later.row) +
+                  QStringLiteral("和第%1行在%2时都成立，脚本只用前面的第%1行：第%3行的 %4 在这时用不上。")
+                      .arg(QString::number(earlier.row + 1), where, QString::number(later.row + 1),
+                           boundText(laterAbove ? highLower : lowUpper));
 
     const auto lowStops = complement(highLower.op), highStarts = complement(lowUpper.op);
     if (!lowStops || !highStarts) {
-        warn(later.row, message + QStringLiteral("请调整两行的界限。"));
+        shared(later.row, message + QStringLiteral("请调整两行的界限。"));
         return;
     }
     const RuleLines::Comparison newUpper{lowUpper.subject, *lowStops, highLower.number};
@@ -314,7 +367,7 @@ void Analysis::overlap(const Tier& later, const Tier& earlier)
     const Range after = rangeOf(mended, m_unit);
     if (both.lo == both.hi && !after.empty() && after.hi < high.lo)
         mend = mendOf(low, lowLine, mended);
-    warn(later.row, message, mend);
+    shared(later.row, message, mend);
 }
 
 // Values between tiers that no tier takes.
@@ -324,27 +377,50 @@ void Analysis::gaps(std::vector<Tier> tiers)
                      [](const Tier& a, const Tier& b) { return a.lo < b.lo; });
     const auto valueText = [&](std::int64_t g) { return Currency::fromRaw(g * m_unit).toString(); };
     std::int64_t reach = kLowest;
-    int reachRow = -1;
+    const Tier* reaching = nullptr;
     for (const Tier& t : tiers) {
-        if (reachRow >= 0 && reach != kHighest && t.lo > reach + 1) {
+        if (reaching && reach != kHighest && t.lo > reach + 1) {
             const std::int64_t from = reach + 1, to = t.lo - 1;
-            QString where;
-            if (m_card)
-                where = QStringLiteral("%1大于%2且小于%3时")
-                            .arg(m_subject, valueText(reach), valueText(t.lo));
-            else if (from == to)
-                where = QStringLiteral("%1为%2时").arg(m_subject, valueText(from));
-            else
-                where = QStringLiteral("%1为%2到%3时").arg(m_subject, valueText(from), valueText(to));
-            warn(t.row,
-                 entry(t.row) + QStringLiteral("和第%1行之间有空档：%2没有提成。请把界限接上，例如一档用"
-                                               "“<20”，下一档用“>=20”。")
-                                    .arg(reachRow + 1)
-                                    .arg(where));
+            const int reachRow = reaching->row;
+            if (m_progressive) {
+                // The stretch between the bands, as the bounds name it: the yuan between them, or the turns.
+                QString stretch;
+                if (m_card && reaching->upper >= 0 && t.lower >= 0) {
+                    const QString up = lineOf(reachRow).comparisons[reaching->upper].number;
+                    const QString down = lineOf(t.row).comparisons[t.lower].number;
+                    // One value between "<N" and ">N" holds no yuan: nothing to say.
+                    if (Currency::fromText(up) != Currency::fromText(down))
+                        stretch = QStringLiteral("%1在 %2 元到 %3 元之间的部分")
+                                      .arg(m_subject, RuleSentence::number(up), RuleSentence::number(down));
+                } else if (m_card)
+                    stretch = QStringLiteral("%1在 %2 元到 %3 元之间的部分").arg(m_subject, valueText(reach), valueText(t.lo));
+                else if (from == to)
+                    stretch = QStringLiteral("第 %1 钟").arg(from);
+                else
+                    stretch = QStringLiteral("第 %1–%2 钟").arg(from).arg(to);
+                if (!stretch.isEmpty())
+                warn(t.row, entry(t.row) + QStringLiteral("和第%1行之间有空档：%2没有提成（前面各档照付）。"
+                                                          "要接上，请让一档的上限等于下一档的下限，例如一档用"
+                                                          "“<100”，下一档用“>=100”。")
+                                               .arg(reachRow + 1)
+                                               .arg(stretch));
+            } else {
+                QString where;
+                if (m_card)
+                    where = QStringLiteral("%1大于%2且小于%3时").arg(m_subject, valueText(reach), valueText(t.lo));
+                else if (from == to)
+                    where = QStringLiteral("%1为%2时").arg(m_subject, valueText(from));
+                else
+                    where = QStringLiteral("%1为%2到%3时").arg(m_subject, valueText(from), valueText(to));
+                warn(t.row, entry(t.row) + QStringLiteral("和第%1行之间有空档：%2没有提成。请把界限接上，例如一档用"
+                                                          "“<20”，下一档用“>=20”。")
+                                               .arg(reachRow + 1)
+                                               .arg(where));
+            }
         }
-        if (reachRow < 0 || t.hi > reach) {
+        if (!reaching || t.hi > reach) {
             reach = t.hi;
-            reachRow = t.row;
+            reaching = &t;
         }
     }
 }
@@ -363,7 +439,12 @@ void Analysis::closedTop(const std::vector<Tier>& tiers)
     const QList<RuleLines::Comparison>& cs = topLine.comparisons;
     const RuleLines::Comparison& upper = cs[top->upper];
     QString above;
-    if (!m_card)
+    if (m_progressive && !m_card)
+        above = QStringLiteral("第 %1 钟起没有提成（前面各档照付）").arg(top->hi + 1);
+    else if (m_progressive)
+        above = QStringLiteral("%1超过 %2 元的部分没有提成（前面各档照付）")
+                    .arg(m_subject, RuleSentence::number(upper.number));
+    else if (!m_card)
         above = QStringLiteral("%1 %2 钟及以上没有提成").arg(m_subject).arg(top->hi + 1);
     else if (upper.op == u"<")
         above = QStringLiteral("%1 %2 元及以上没有提成").arg(m_subject, RuleSentence::number(upper.number));
@@ -385,8 +466,23 @@ void Analysis::closedTop(const std::vector<Tier>& tiers)
 
 } // namespace
 
-Ladder::Ladder(InputPart part, const QString& subject, const QStringList& lines)
-    : m_part(part), m_subject(subject), m_lines(lines)
+Tier tierOf(int row, const RuleLines::Line& line, InputPart part)
+{
+    return tierOf(row, line, part == InputPart::CardRules ? 1 : Currency::kScale);
+}
+
+std::int64_t lowest()
+{
+    return kLowest;
+}
+
+std::int64_t highest()
+{
+    return kHighest;
+}
+
+Ladder::Ladder(InputPart part, const QString& subject, const QStringList& lines, RuleLines::TierKind kind)
+    : m_part(part), m_kind(kind), m_subject(subject), m_lines(lines)
 {
     m_tiers.reserve(std::size_t(lines.size()));
 }
@@ -398,7 +494,7 @@ void Ladder::add(const RuleLines::Line& line)
 
 QList<Problem> Ladder::check() const
 {
-    return Analysis(m_part, m_subject, m_lines, m_tiers).run();
+    return Analysis(m_part, m_subject, m_lines, m_tiers, m_kind == RuleLines::TierKind::Progressive).run();
 }
 
 } // namespace TierChecks

@@ -25,13 +25,23 @@ struct Tier {
     int upper = -1; // the comparison whose bound is hi
 };
 
+// The tier of line, the row-th of part's list (Rules: values are whole turns; CardRules: money, to
+// 1/10000). Every bound of line must be a number that Currency reads.
+Tier tierOf(int row, const RuleLines::Line& line, InputPart part);
+// Where a tier without a bound from below starts: the lowest value of the tiers' unit.
+std::int64_t lowest();
+// Where a tier without a bound from above ends: the highest value of the tiers' unit.
+std::int64_t highest();
+
 // The tiers of one list, gathered as the checks read its lines: of each line only the values it takes are
 // kept, and the few lines that a warning speaks of are read again.
 class Ladder {
 public:
     // part: Rules (values are whole turns) or CardRules (money, to 1/10000); subject: what the conditions
     // compare, the judging type or "售卡业绩"; lines: the lines as the list holds them.
-    Ladder(InputPart part, const QString& subject, const QStringList& lines);
+    // kind: how the list pays; in 超额累进 the tiers are bands, and bands that share values are errors.
+    Ladder(InputPart part, const QString& subject, const QStringList& lines,
+           RuleLines::TierKind kind = RuleLines::TierKind::Reached);
     // Takes the next line as read, from the first row on; every number in it is one the script reads.
     void add(const RuleLines::Line& line);
     // The warnings about the tiers added, by row: contradictory bounds, tiers that never apply, tiers that
@@ -40,6 +50,7 @@ public:
 
 private:
     InputPart m_part;
+    RuleLines::TierKind m_kind;
     QString m_subject;
     QStringList m_lines;
     std::vector<Tier> m_tiers; // by row

@@ -3,6 +3,8 @@
 #include "rules/RuleSentence.h"
 
 #include "rules/RuleLines.h"
+#include "rules/TierBands.h"
+#include "rules/TierChecks.h"
 #include "script/ScriptEvaluator.h"
 #include "platform/Error.h"
 
@@ -59,7 +61,120 @@ QString valueOf(const QString& line, const QString& placeholder, const QString& 
     return parts ? parts->value : line;
 }
 
+// a × b to the nearest 1/10000, ties to even, as the host stores a product.
+Currency times(Currency a, Currency b)
+{
+    __extension__ typedef __int128 Wide;
+    const Wide n = Wide(a.raw()) * b.raw();
+    Wide q = n / Currency::kScale;
+    const Wide r = n % Currency::kScale, twice = 2 * (r < 0 ? -r : r);
+    if (twice > Currency::kScale || (twice == Currency::kScale && q % 2 != 0))
+        q += r < 0 ? -1 : 1;
+    return Currency::fromRaw(std::int64_t(q));
+}
+
+Currency plus(Currency a, Currency b)
+{
+    return Currency::fromRaw(a.raw() + b.raw());
+}
+
+// " 钟" or " 元": the unit of a list's figures.
+QString unitOf(InputPart part)
+{
+    return part == InputPart::CardRules ? QStringLiteral(" 元") : QStringLiteral(" 钟");
+}
+
 } // namespace
+
+QString TrialCalculation::arithmetic(const ScriptInputs& in, InputPart part, Currency figure,
+                                     RuleLines::TierKind kind)
+{
+    const bool card = part == InputPart::CardRules;
+    const QStringList& lines = card ? in.cardRules : in.rules;
+    const QString unit = unitOf(part);
+    try {
+        if (kind == RuleLines::TierKind::Progressive) {
+            const TierBands::Ladder l = TierBands::ladder(in, part);
+            const QList<TierBands::Term> terms = TierBands::terms(l, figure);
+            if (terms.isEmpty())
+                return QStringLiteral("没有符合的档 = 0");
+            // What the script pays: the full bands below as one constant, then its own part.
+            Currency paid;
+            const int band = TierBands::bandOf(l, figure);
+            if (band >= 0)
+                paid = plus(l.bands[band].below, times(terms.last().quantity, terms.last().value));
+            else
+                for (const TierBands::Beyond& y : l.beyond)
+                    if (figure.raw() >= y.lo && figure.raw() <= y.hi)
+                        paid = y.pay;
+            QStringList words;
+            for (const TierBands::Term& t : terms)
+                words << t.quantity.toString() + unit + QStringLiteral(" × ") + t.value.toString();
+            return words.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + paid.toString();
+        }
+        // The whole figure at the first tier whose condition holds for it.
+        for (int row = 0; row < lines.size(); ++row) {
+            const auto line = card ? RuleLines::parseCardLine(lines[row])
+                                   : RuleLines::parseCountLine(lines[row], in.type);
+            if (!line || !RuleLines::isNumber(line->value) || !Currency::fromText(line->value))
+                return {};
+            for (const RuleLines::Comparison& c : line->comparisons)
+                if (!RuleLines::isNumber(c.number) || !Currency::fromText(c.number) ||
+                    !RuleLines::operators().contains(c.op))
+                    return {};
+            // Tested on the figure itself, to 1/10000.
+            const TierChecks::Tier t = TierChecks::tierOf(row, *line, InputPart::CardRules);
+            if (figure.raw() >= t.lo && figure.raw() <= t.hi) {
+                const Currency value = *Currency::fromText(line->value);
+                return figure.toString() + unit + QStringLiteral(" × ") + value.toString() + QStringLiteral(" = ") +
+                       times(figure, value).toString();
+            }
+        }
+        return QStringLiteral("没有符合的档 = 0");
+    } catch (const platform::Error&) {
+        return {};
+    }
+}
+
+QString TrialCalculation::kindsCompared(const ScriptInputs& in, InputPart part, Currency figure)
+{
+    const RuleLines::TierKind own = tierKindOf(in, part);
+    const RuleLines::TierKind other =
+        own == RuleLines::TierKind::Progressive ? RuleLines::TierKind::Reached : RuleLines::TierKind::Progressive;
+    if ((part == InputPart::CardRules ? in.cardRules : in.rules).isEmpty())
+        return {};
+    // Count bands need the calculation side to be the judging side; while they differ, only the kind that
+    // applies can pay, and figure is the judging side's alone.
+    ScriptInputs bands = in;
+    bands.countKind = RuleLines::TierKind::Progressive;
+    if (part == InputPart::Rules && TierBands::sidesDiffer(bands))
+        return {};
+    const QString mine = arithmetic(in, part, figure, own), theirs = arithmetic(in, part, figure, other);
+    if (mine.isEmpty() || theirs.isEmpty())
+        return {};
+    return QStringLiteral("现用“%1”：%2；换成“%3”：%4")
+        .arg(RuleLines::tierKindName(own), mine, RuleLines::tierKindName(other), theirs);
+}
+
+std::optional<Currency> TrialCalculation::exampleFigure(const ScriptInputs& in, InputPart part)
+{
+    try {
+        const TierBands::Ladder l = TierBands::ladder(in, part);
+        if (l.ascending.isEmpty())
+            return std::nullopt;
+        const bool card = part == InputPart::CardRules;
+        const TierBands::Band& top = l.bands[l.ascending.last()];
+        const std::int64_t unit = card ? 1 : Currency::kScale;
+        if (top.bounded)
+            return Currency::fromRaw(top.to * unit);
+        // Its first turn (its lower bound) and half as much again: 100 gives 150.
+        const std::int64_t start = card ? top.from : top.from + 1;
+        const std::int64_t whole = start * unit;
+        return Currency::fromRaw(whole > 0 ? whole + whole / 2 : (card ? 10000 : 10) * Currency::kScale);
+    } catch (const platform::Error&) {
+        return std::nullopt;
+    }
+}
 
 QStringList TrialCalculation::fields(const ScriptInputs& in)
 {
@@ -138,8 +253,37 @@ TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
             const QString tested = e.variables.value(card ? money : judged).toString();
             QString text = (card ? QStringLiteral("售卡阶梯") : QStringLiteral("钟数阶梯")) +
                            QStringLiteral("（%1 %2）：").arg(subject, tested);
+            const bool progressive = tierKindOf(in, part) == RuleLines::TierKind::Progressive;
+            const Currency figure = e.variables.value(card ? money : judged);
+            if (const QString both = kindsCompared(in, part, figure); !both.isEmpty())
+                r.kinds += (r.kinds.isEmpty() ? QString() : QStringLiteral("\n")) +
+                           (card ? QStringLiteral("售卡阶梯") : QStringLiteral("钟数阶梯")) + both;
+            if (progressive && c.applied >= lines.size()) {
+                // A stretch beyond the bands: the full bands below it pay.
+                r.tiers.append({part, -1, text + QStringLiteral("不在任何一档里，只付下面各档（已满）")});
+                const QString words = arithmetic(in, part, figure, RuleLines::TierKind::Progressive);
+                if (!words.isEmpty() && card && in.modelType)
+                    apart = words.section(QStringLiteral(" = "), 0, 0);
+                else if (!words.isEmpty())
+                    sum.append(words.section(QStringLiteral(" = "), 0, 0));
+                continue;
+            }
             if (c.applied < 0 || c.applied >= lines.size()) {
                 r.tiers.append({part, -1, text + QStringLiteral("没有符合的档")});
+                continue;
+            }
+            if (progressive) {
+                const QString sentence =
+                    card ? RuleSentence::cardTier(in, c.applied) : RuleSentence::countTier(in, c.applied);
+                r.tiers.append(
+                    {part, c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(sentence)});
+                // Each band's part at its value, the script's own sum after " = ".
+                const QString terms =
+                    arithmetic(in, part, figure, RuleLines::TierKind::Progressive).section(QStringLiteral(" = "), 0, 0);
+                if (card && in.modelType)
+                    apart = terms;
+                else
+                    sum.append(terms);
                 continue;
             }
             const QString& line = lines[c.applied];

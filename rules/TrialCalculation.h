@@ -4,6 +4,7 @@
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
 
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -30,8 +31,23 @@ public:
         Currency deductNamedClock; // VarDeductNamedClock
         QList<Tier> tiers;         // one per chain, in script order
         QString arithmetic;        // one line: "25 钟 × 8 = 200"
+        QString kinds; // each list's two kinds on these figures, a line per list: "钟数阶梯现用“超额累进”：…"
         QString failure;           // why nothing was calculated
     };
+
+    // The arithmetic of in's list part (Rules or CardRules) for figure (the count, or the turnover) as
+    // kind pays it, in one line: "99 钟 × 6 + 51 钟 × 8 = 1002", "150 钟 × 8 = 1200",
+    // "5000 元 × 0.03 + 2000 元 × 0.05 = 250", "没有符合的档 = 0". Empty when the lines make no tiers of
+    // that kind (one doesn't read, or bands overlap). Never throws.
+    static QString arithmetic(const ScriptInputs& in, InputPart part, Currency figure, RuleLines::TierKind kind);
+    // The two kinds on figure, the list's own first, to show the difference in one line:
+    // "现用“超额累进”：99 钟 × 6 + 51 钟 × 8 = 1002；换成“按达到的档全额计算”：150 钟 × 8 = 1200". Empty when either
+    // kind can't be worked out (count rules whose two sides differ), or the list is empty. Never throws.
+    static QString kindsCompared(const ScriptInputs& in, InputPart part, Currency figure);
+    // A figure on which the two kinds of in's list part pay differently, for the rule sheet: halfway
+    // again into the highest band (150 for a top band from turn 100 on), or the top of a closed one.
+    // nullopt when the lines make no bands. Never throws.
+    static std::optional<Currency> exampleFigure(const ScriptInputs& in, InputPart part);
 
     // Calculates for a deployment whose scripts are written in code page codePage.
     explicit TrialCalculation(int codePage) : m_codePage(codePage) {}

@@ -70,6 +70,18 @@ void generate(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// The same lines as 超额累进 bands on both pages: the bands are sorted and their full pay summed first.
+void generateProgressive(benchmark::State& state)
+{
+    ScriptInputs in = inputs(static_cast<int>(state.range(0)));
+    in.countKind = in.cardKind = RuleLines::TierKind::Progressive;
+    ScriptGenerator g;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g.Generate(in));
+    state.counters["per_line"] = perLine(state);
+    state.SetComplexityN(state.range(0));
+}
+
 // Generating piece by piece, each piece dropped: the generator's own time per line, without memory
 // growth or the file.
 void generatePieces(benchmark::State& state)
@@ -166,6 +178,12 @@ void writeChecked(benchmark::State& state)
 } // namespace
 
 BENCHMARK(generate)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(generateProgressive)
     ->Arg(10)
     ->Arg(1000)
     ->Arg(100000)

@@ -322,14 +322,14 @@ void QuandelFormTest::enterMovesFocus_data()
                                    << "cbbSymbol1";
     QTest::newRow("upper bound") << 0 << "edtIFNum2"
                                  << "edtRuleMoney";
-    QTest::newRow("last of page one, over page two") << 0 << "lstRules"
+    QTest::newRow("last of page one, over page two") << 0 << "cbbTierKind"
                                                      << "btnSave";
     QTest::newRow("second operator") << 0 << "cbbSymbol2"
                                      << "edtIFNum2";
     QTest::newRow("check box") << 1 << "chkModelType"
                                << "btnSave";
     QTest::newRow("card-sale list") << 1 << "lstCardSaleRule"
-                                    << "chkModelType";
+                                    << "cbbCardTierKind";
     QTest::newRow("page control") << 1 << "pgcMian"
                                   << "cbbCardSymbol1";
     QTest::newRow("trial page: first figure") << 2 << "pgcMian"

@@ -124,7 +124,7 @@ QStringList SchemeInForceTest::entries(const QListWidget* list) const
 
 // Steps of the operator, blank-separated: "rule:>=/30/12" a count tier, "card:>=/500/0.03" a card-sale
 // tier, "if:按摩" and "cal:按摩" a category, "del-rule:1" and "del-card:0" a line deleted with the Delete
-// key, "apart" the check box 售卡单独统计.
+// key, "apart" the check box 售卡单独统计, "kind" the count tiers' next 计算方式.
 void SchemeInForceTest::steps(const QString& script)
 {
     for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
@@ -153,6 +153,10 @@ void SchemeInForceTest::steps(const QString& script)
             list->setCurrentRow(parts[0].toInt());
             list->setFocus(Qt::OtherFocusReason);
             QTest::keyClick(list, Qt::Key_Delete);
+        } else if (what == u"kind") { // the count page's 计算方式 one down, with the keyboard
+            f->pgcMian->setCurrentIndex(0);
+            f->cbbTierKind->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(f->cbbTierKind, Qt::Key_Down);
         } else if (what == u"apart") {
             f->pgcMian->setCurrentIndex(1);
             click(f->chkModelType);
@@ -242,6 +246,10 @@ void SchemeInForceTest::boxSaysWhatChanges_data()
         0);
     row("a category on both sides", "if:按摩 cal:按摩",
         {"判断档位：足疗的总钟合计 → 足疗、按摩的总钟合计\n计算提成：足疗的总钟合计 → 足疗、按摩的总钟合计"},
+        0);
+    row("the count tiers made 超额累进", "kind",
+        {"钟数阶梯计算方式：按达到的档全额计算 → 超额累进\n钟数阶梯第1档：总钟 10 钟及以上、不足 20 钟 → 第 "
+         "10–19 钟"},
         0);
     // The new tier lies under the old one of 20 and up: the checks warn, and that goes back to editing.
     row("with a warning", "rule:>=/25/9",

@@ -120,6 +120,28 @@ void SchemeChangesTest::lines_data()
          QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每个点钟 8 元"), QStringLiteral("售卡阶梯：不变")},
         false);
     row(
+        "the count tiers made 超额累进: the kind, then each tier's bands",
+        [](ScriptInputs& in) { in.countKind = RuleLines::TierKind::Progressive; },
+        {QStringLiteral("钟数阶梯计算方式：按达到的档全额计算 → 超额累进"),
+         QStringLiteral("钟数阶梯第1档：总钟 10 钟及以上、不足 20 钟 → 第 10–19 钟"),
+         QStringLiteral("钟数阶梯第2档：总钟 20 钟及以上 → 第 20 钟起"), QStringLiteral("售卡阶梯：不变")},
+        false);
+    row(
+        "the card-sale tiers made 超额累进",
+        [](ScriptInputs& in) { in.cardKind = RuleLines::TierKind::Progressive; },
+        {QStringLiteral("钟数阶梯：不变"), QStringLiteral("售卡阶梯计算方式：按达到的档全额计算 → 超额累进"),
+         QStringLiteral("售卡阶梯第1档：售卡业绩 1000 元及以上 → 售卡业绩超过 1000 元的部分")},
+        false);
+    row(
+        "a kind without tiers changes nothing",
+        [](ScriptInputs& in) {
+            in.cardRules.clear();
+            in.cardKind = RuleLines::TierKind::Progressive;
+        },
+        {QStringLiteral("钟数阶梯：不变"),
+         QStringLiteral("售卡阶梯删去第1档：售卡业绩 1000 元及以上：按 5% 提成")},
+        false);
+    row(
         "售卡单独统计 turned on", [](ScriptInputs& in) { in.modelType = true; },
         {QStringLiteral("钟数阶梯：不变"),
          QStringLiteral("售卡单独统计：不单独统计（与钟数提成相加） → 单独统计（记入“阶梯点钟提成”）")},

@@ -65,6 +65,16 @@ QList<QHash<QString, Currency>> figureSets()
         }
         sets << set;
     }
+    // At and around the bounds of the progressive ladders below, every count alike.
+    const QList<std::pair<const char*, const char*>> bounds{
+        {"0.5", "4999.99"}, {"99", "5000"},    {"99.5", "5000.01"}, {"100", "9999.99"},
+        {"149.5", "10000"}, {"199", "12000"}, {"199.5", "1000.01"}, {"200", "3000.01"}};
+    for (const auto& [count, turnover] : bounds) {
+        QHash<QString, Currency> set;
+        for (const QString& n : names)
+            set.insert(n, *Currency::fromText(QString::fromLatin1(n == RuleLines::cardSaleField() ? turnover : count)));
+        sets << set;
+    }
     return sets;
 }
 
@@ -202,6 +212,57 @@ void FreePascalCrossCheckTest::crossCheck_data()
     for (int i = 0; i < 30; ++i) {
         ScriptGenerator fresh;
         QTest::addRow("session %d", i) << fresh.Generate(randomSession(r)) << true;
+    }
+
+    // 超额累进 on both pages: bands, gaps, a closed top, strict bounds, counted apart.
+    const auto progressive = [](ScriptInputs in) {
+        in.countKind = in.cardKind = RuleLines::TierKind::Progressive;
+        return in;
+    };
+    QTest::newRow("progressive, worked example") << g.Generate(progressive(worked)) << true;
+    QTest::newRow("progressive, 1-99 at 6 and 100 on at 8; 5000-10000 at 3% and 10000 on at 5%")
+        << g.Generate(progressive(ScriptInputs{"总钟",
+                                               "总钟",
+                                               {"足疗"},
+                                               {"足疗"},
+                                               {"(总钟>=1)and(总钟<100)\\总钟\\6", "(总钟>=100)\\总钟\\8"},
+                                               {"(售卡业绩>=5000)and(售卡业绩<10000)\\提成比例\\0.03",
+                                                "(售卡业绩>=10000)\\提成比例\\0.05"},
+                                               false}))
+        << true;
+    QTest::newRow("progressive, bands with a gap, counted apart")
+        << g.Generate(progressive(ScriptInputs{"总钟",
+                                               "总钟",
+                                               {"足疗", "推拿"},
+                                               {"足疗", "推拿"},
+                                               {"(总钟>=1)and(总钟<100)\\总钟\\6", "(总钟>=150)and(总钟<200)\\总钟\\8"},
+                                               {"(售卡业绩>1000)and(售卡业绩<=2000)\\提成比例\\0.1",
+                                                "(售卡业绩>3000)\\提成比例\\0.2"},
+                                               true}))
+        << true;
+    QTest::newRow("progressive, requested turns, open below")
+        << g.Generate(progressive(ScriptInputs{"点钟",
+                                               "点钟",
+                                               {"SPA"},
+                                               {"SPA"},
+                                               {"(点钟>99)\\点钟\\8.5", "(点钟<=99)\\点钟\\6"},
+                                               {"(售卡业绩<5000)\\提成比例\\0.01",
+                                                "(售卡业绩>=5000)and(售卡业绩<10000)\\提成比例\\0.03333",
+                                                "(售卡业绩>=10000)\\提成比例\\0.05"},
+                                               false}))
+        << true;
+    QRandomGenerator pr(31);
+    for (int i = 0, made = 0; i < 60 && made < 12; ++i) {
+        ScriptInputs in = progressive(randomSession(pr));
+        in.goodsCal = in.goodsIF;
+        in.typeCal = in.type;
+        try {
+            ScriptGenerator fresh;
+            const QString script = fresh.Generate(in);
+            QTest::addRow("progressive session %d", made++) << script << true;
+        } catch (const platform::Error&) {
+            // not bands: the checks refuse such entries
+        }
     }
 
     const QStringList bodies{

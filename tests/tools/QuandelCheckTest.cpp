@@ -48,6 +48,11 @@ void QuandelCheckTest::initTestCase()
     ScriptInputs rate = testsupport::workedExample();
     rate.cardRules = {QStringLiteral("(售卡业绩>=1000)\\提成比例\\5")}; // a rate above 1: a warning
     writeScript(QStringLiteral("rate.txt"), rate);
+    ScriptInputs bands = testsupport::workedExample(); // 超额累进 on both pages
+    bands.countKind = bands.cardKind = RuleLines::TierKind::Progressive;
+    writeScript(QStringLiteral("bands.txt"), bands);
+    bands.rules = {QStringLiteral("(总钟>=1)and(总钟<10)\\总钟\\5"), QStringLiteral("(总钟>=20)\\总钟\\8")};
+    writeScript(QStringLiteral("bands-gap.txt"), bands);
     QVERIFY(platform::replaceFile(
         QStringLiteral("other.txt"),
         ScriptFile::encode(
@@ -104,6 +109,16 @@ void QuandelCheckTest::run_data()
         << QStringList{"broken.txt：阶梯读不懂：第"};
     QTest::newRow("figures missing") << QStringList{kWorked, "--figures", "nothing.csv"} << 3 << QStringList{}
                                      << QStringList{"nothing.csv：打不开"};
+    QTest::newRow("progressive, clean") << QStringList{"bands.txt"} << 0 << QStringList{} << QStringList{};
+    QTest::newRow("progressive, a gap between bands")
+        << QStringList{"bands-gap.txt"} << 1 << QStringList{"bands-gap.txt：警告：", "第 10–19 钟没有提成（前面各档照付）"}
+        << QStringList{};
+    // 25 turns: 10 × 5 + 6 × 8 = 98; 1200.5 元: 200.5 × 0.05 = 10.025.
+    QTest::newRow("progressive table")
+        << QStringList{"bands.txt", "--figures", "staff-gbk.csv"} << 0
+        << QStringList{"\r\n0001,张三,25,1200.5,108.0250,0.0000,钟数阶梯第2行：第 20 钟起：每钟 8 元；"
+                       "售卡阶梯第1行：售卡业绩超过 1000 元的部分：按 5% 提成\r\n"}
+        << QStringList{"3 名员工"};
     QTest::newRow("help") << QStringList{"--help"} << 0
                           << QStringList{"用法：quandel-check", "Usage: quandel-check"} << QStringList{};
     QTest::newRow("unknown option") << QStringList{kWorked, "--fast"} << 2 << QStringList{}
