@@ -44,6 +44,8 @@ void CheckDiffTest::initTestCase()
     in.rules = {QStringLiteral("(总钟>=10)and(总钟<20)\\总钟\\5"), QStringLiteral("(总钟>=20)\\总钟\\8")};
     in.cardRules = {QStringLiteral("(售卡业绩>=1000)\\提成比例\\0.05")};
     QVERIFY(platform::replaceFile(QStringLiteral("utf8.txt"), ScriptFile::encode(g.Generate(in), 65001)));
+    in.countKind = RuleLines::TierKind::Progressive;
+    QVERIFY(platform::replaceFile(QStringLiteral("bands.txt"), ScriptFile::encode(g.Generate(in), 936)));
 }
 
 void CheckDiffTest::diff_data()
@@ -71,6 +73,11 @@ void CheckDiffTest::diff_data()
     QTest::newRow("--diff after the files") << QStringList{kWorked, kTierTen, "--diff"} << 1
                                             << "钟数阶梯第2档：每钟 8 元 → 每钟 10 元\n售卡阶梯：不变\n"
                                             << "";
+    QTest::newRow("the count tiers made 超额累进")
+        << QStringList{"--diff", kWorked, "bands.txt"} << 1
+        << "钟数阶梯计算方式：按达到的档全额计算 → 超额累进\n钟数阶梯第1档：总钟 10 钟及以上、不足 20 钟 → 第 "
+           "10–19 钟\n钟数阶梯第2档：总钟 20 钟及以上 → 第 20 钟起\n售卡阶梯：不变\n"
+        << "";
     QTest::newRow("not the builder's") << QStringList{"--diff", kWorked, "other.txt"} << 2 << ""
                                        << "other.txt：这不是阶梯生成器写出的脚本";
     QTest::newRow("missing") << QStringList{"--diff", "nothing.txt", kWorked} << 3 << ""
