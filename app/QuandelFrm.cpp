@@ -597,8 +597,8 @@ bool TQuandelForm::generate()
     if (historyWindow)
         historyWindow->refresh();
     // A staff table beside the script in force reads the one now in force.
-    if (staffTable && staffTable->btnCompare->isChecked())
-        staffTable->setComparing(true);
+    if (staffTable && staffTable->comparedPath() == path)
+        staffTable->compareWith(path);
     scheduleTrial();
     platform::dialogs().messageBoxWithDetail(QStringLiteral("阶梯文件生成成功!"),
                                              QStringLiteral("已写入 ") + QDir::toNativeSeparators(path),

@@ -1,5 +1,6 @@
 #include "app/RuleSheetPrinter.h"
 
+#include "app/PrintFonts.h"
 #include "app/PrintModule.h"
 #include "platform/Application.h"
 #include "platform/AtomicFile.h"
@@ -213,9 +214,7 @@ QString defaultPdfPath(const QString& scriptFolder)
 
 const QStringList& fontFamilies()
 {
-    static const QStringList families{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("SimSun"),
-                                      QStringLiteral("宋体")};
-    return families;
+    return PrintFonts::families();
 }
 
 } // namespace RuleSheetPrinter

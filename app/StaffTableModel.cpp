@@ -29,8 +29,14 @@ QVariant StaffTableModel::data(const QModelIndex& index, int role) const
     const bool number = column.kind != StaffTable::Kind::Text;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return m_table.cellText(row, column);
+    case Qt::ToolTipRole: {
+        // The tiers' and the arithmetic's words in full, a part a line: a column can't show them whole.
+        QString text = m_table.cellText(row, column);
+        if (!number)
+            text.replace(u'；', QStringLiteral("；\n"));
+        return text;
+    }
     case Qt::UserRole: // the sort key
         return number ? QVariant(qlonglong(StaffTable::number(row, column).raw()))
                       : QVariant(row.texts[column.slot]);

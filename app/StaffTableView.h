@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrozenTableView.h"
 #include "rules/ScriptGenerator.h"
 #include "rules/StaffFigures.h"
 #include "rules/StaffTable.h"
@@ -9,7 +10,6 @@
 
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTimer;
 class StaffTableModel;
 class StaffTableSorter;
@@ -24,15 +24,18 @@ public:
     static constexpr int kLiveRows = 2000;
     // The pause after the last change before a large table is calculated again, ms.
     static constexpr int kPauseMs = 500;
+    // A workbook of up to this many sheets offers each as a button; one of more asks for the name.
+    static constexpr int kSheetButtons = 6;
 
     // The view for a deployment whose files are in code page codePage; scriptPath is the script in force.
     StaffTableView(int codePage, QString scriptPath, QWidget* parent = nullptr);
 
-    QPushButton* btnImport;  // 导入员工数字…
-    QPushButton* btnCompare; // 对比现行阶梯 (checkable)
-    QPushButton* btnExport;  // 导出结果…
-    QLabel* lblStatus;       // the summary, an error, or that the figures are out of date
-    QTableView* tblStaff;
+    QPushButton* btnImport;    // 导入员工数字…
+    QPushButton* btnCompare;   // 对比现行阶梯 (checkable)
+    QPushButton* btnExport;    // 导出结果…
+    QPushButton* btnSlips;     // 明细单…
+    QLabel* lblStatus;         // the summary, an error, or that the figures are out of date
+    FrozenTableView* tblStaff; // 工号, 姓名 … stay in view while it scrolls sideways
 
     // Follows the window's rules: calculates at once for a small table, after a pause for a large one
     // (the figures marked out of date until then). Never throws.
@@ -44,20 +47,28 @@ public:
     // The model shown (before sorting).
     const StaffTableModel& model() const { return *m_model; }
 
-    // 导入员工数字…: asks for a CSV file and shows its table; a refused file is reported and the earlier
-    // table stays. Never throws.
+    // 导入员工数字…: asks for a CSV file or a workbook (and for a workbook of several sheets, which one) and
+    // shows its table; a refused file is reported and the earlier table stays. Never throws.
     void importFigures();
     // 对比现行阶梯 on or off: on reads the script in force and adds its columns; one that can't be read is
     // reported with its line, and the button goes off. Never throws.
     void setComparing(bool on);
-    // Compare mode with the script at path (a version of the history) as the old rules, named in the title;
-    // 对比现行阶梯 off and on again compares with the script in force. Never throws.
-    void compareWith(const QString& path);
+    // Compares with the script file at scriptPath as the old rules (the script in force, or any earlier
+    // version, which the title then names): its columns beside the window's rules; one that can't be read is
+    // reported with its line and the compare goes off. Never throws.
+    void compareWith(const QString& scriptPath);
+    // The script file compared with, or empty when the compare is off.
+    const QString& comparedPath() const { return m_comparedPath; }
     // The figures imported, or nullptr before any.
     const StaffFigures* figures() const { return m_figures ? &*m_figures : nullptr; }
     // 导出结果…: asks where, then writes the table as .xlsx or .csv (by the name's ending; none gives
-    // .xlsx). Never throws.
+    // .xlsx), the members in the order shown. Never throws.
     void exportTable();
+    // 明细单…: asks for the payslips' title and whether to print them, save them as one PDF or as one PDF
+    // per member into a folder, then does so, the members in the order shown. Never throws.
+    void makeSlips();
+    // The members' row indexes in the table, in the order shown (the total left out).
+    QList<int> shownOrder() const;
 
 protected:
     // Catches up with the rules changed while the view was hidden.
@@ -69,15 +80,20 @@ private:
     // Shows table, current, with its summary.
     void showTable(StaffTable table);
     void showStatus(const QString& text, bool error);
+    // Sizes the columns for what they hold: a new table's all (the long words capped, in full on hover),
+    // the numbers' every time, wide enough for their widest; and keeps the identifying columns in view.
+    void layColumns(bool newColumns);
     void updateButtons();
+    // Catches up with the rules for an export; false, reported, when they refuse.
+    bool readyToExport();
 
     int m_codePage;
     QString m_scriptPath;
-    QString m_comparePath; // the old rules of compare mode: the script in force, or a version
     ScriptInputs m_inputs;
     std::optional<StaffFigures> m_figures;
     QString m_figuresPath;
     std::optional<StaffScript> m_old;
+    QString m_comparedPath; // the file m_old was read from
     bool m_current = true;
     QTimer* m_pause;
     StaffTableModel* m_model;

@@ -129,6 +129,13 @@ public:
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath, filter);
     }
 
+    QString folderName(const QString& caption, const QString& startPath) override
+    {
+        if (!hasWindows())
+            return QString();
+        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startPath);
+    }
+
 private:
     static bool hasWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 };

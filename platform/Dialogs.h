@@ -57,6 +57,14 @@ public:
     // Asks for a file to write, as openFileName; the file need not exist, and an existing one is replaced
     // only after the operator agreed. Returns the path chosen, empty on Cancel.
     virtual QString saveFileName(const QString& caption, const QString& startPath, const QString& filter) = 0;
+    // Asks for a folder to write into, starting at startPath. Returns the folder chosen, empty on Cancel
+    // (this default cancels; the window's presenter shows the system's folder dialog).
+    virtual QString folderName(const QString& caption, const QString& startPath)
+    {
+        static_cast<void>(caption);
+        static_cast<void>(startPath);
+        return {};
+    }
 };
 
 // The presenter in force.

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "rules/StaffWorkbook.h"
 
 #include <csv.h>
 #include <memory>
@@ -22,13 +23,17 @@ struct Collector {
     bool inRecord = false;
     int lastEnd = 0; // the character that ended the last record or blank line
     int row = 0;     // Excel's number of the last row ended
-    bool header = true;
-    QString error; // the first problem; parsing stops at once
+    QString error;   // the first problem; parsing stops at once
 };
 
+// A cell's text whole: a byte-order mark that starts it is part of it (the file's own was taken off).
 QString cellText(const void* data, size_t size)
 {
-    return QString::fromUtf8(static_cast<const char*>(data), qsizetype(size));
+    const QByteArrayView bytes(static_cast<const char*>(data), qsizetype(size));
+    QString text = QString::fromUtf8(bytes);
+    if (bytes.startsWith(QByteArrayView(platform::CodePage::utf8Mark)) && !text.startsWith(QChar(0xFEFF)))
+        text.prepend(QChar(0xFEFF));
+    return StaffFigures::unguardedText(text);
 }
 
 void onField(void* data, size_t size, void* context)
@@ -45,46 +50,7 @@ void endRow(Collector* c)
     ++c->row;
     QStringList cells = std::move(c->cells);
     c->cells = {};
-    bool blank = true;
-    for (const QString& cell : cells)
-        blank = blank && cell.trimmed().isEmpty();
-    if (blank)
-        return; // a blank row, or one of commas alone, as Excel writes rows beyond the data
-    StaffFigures& f = *c->out;
-    if (c->header) {
-        c->header = false;
-        // Excel ends every row with a comma when a column further right was once used: no name, no column.
-        while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
-            cells.removeLast();
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            cells[i] = cells[i].trimmed();
-            if (cells[i].isEmpty()) {
-                c->error = QStringLiteral("第%1行%2列：表头没有列名；每一列都要有名字。")
-                               .arg(c->row)
-                               .arg(StaffFigures::columnLetter(int(i)));
-                return;
-            }
-            if (cells.indexOf(cells[i]) < i) {
-                c->error = QStringLiteral("第%1行%2列：列名“%3”重复了。")
-                               .arg(c->row)
-                               .arg(StaffFigures::columnLetter(int(i)), cells[i]);
-                return;
-            }
-        }
-        f.headers = cells;
-        return;
-    }
-    for (qsizetype i = f.headers.size(); i < cells.size(); ++i)
-        if (!cells[i].trimmed().isEmpty()) {
-            c->error = QStringLiteral("第%1行%2列：这一行比表头多出一格“%3”（表头只有%4列）。")
-                           .arg(c->row)
-                           .arg(StaffFigures::columnLetter(int(i)), cells[i].left(40))
-                           .arg(f.headers.size());
-            return;
-        }
-    cells.resize(f.headers.size());
-    f.rows.append(cells);
-    f.rowNumbers.append(c->row);
+    c->error = c->out->appendRow(std::move(cells), c->row);
 }
 
 void onRowEnd(int end, void* context)
@@ -127,6 +93,73 @@ QByteArray asUtf8(const QByteArray& bytes, int codePage, QString& encoding)
 }
 
 } // namespace
+
+namespace {
+
+// Whether text, past any apostrophes, begins as a spreadsheet formula would.
+bool formulaLike(QStringView text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text[at] == u'\'')
+        ++at;
+    return at < text.size() && QStringView(u"=+-@\t\r").contains(text[at]);
+}
+
+} // namespace
+
+QString StaffFigures::guardedText(const QString& text)
+{
+    return formulaLike(text) ? u'\'' + text : text;
+}
+
+QString StaffFigures::unguardedText(const QString& cell)
+{
+    return cell.startsWith(u'\'') && formulaLike(QStringView(cell).sliced(1)) ? cell.mid(1) : cell;
+}
+
+QString StaffFigures::cellName(int row, int column) const
+{
+    if (sheet.isEmpty())
+        return QStringLiteral("第%1行%2列").arg(row).arg(columnLetter(column));
+    // Excel quotes a sheet's name that isn't one word: 'March 2027'!C5.
+    bool plain = !sheet.isEmpty() && !sheet[0].isDigit();
+    for (const QChar ch : sheet)
+        plain = plain && (ch.isLetterOrNumber() || ch == u'_' || ch == u'.');
+    const QString name = plain ? sheet : u'\'' + QString(sheet).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return name + u'!' + columnLetter(column) + QString::number(row);
+}
+
+QString StaffFigures::appendRow(QStringList cells, int row)
+{
+    bool blank = true;
+    for (const QString& cell : cells)
+        blank = blank && cell.trimmed().isEmpty();
+    if (blank)
+        return {}; // a blank row, or one of commas alone, as Excel writes rows beyond the data
+    if (headers.isEmpty()) {
+        // Excel ends every row with a comma when a column further right was once used: no name, no column.
+        while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+            cells.removeLast();
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            cells[i] = cells[i].trimmed();
+            if (cells[i].isEmpty())
+                return QStringLiteral("%1：表头没有列名；每一列都要有名字。").arg(cellName(row, int(i)));
+            if (cells.indexOf(cells[i]) < i)
+                return QStringLiteral("%1：列名“%2”重复了。").arg(cellName(row, int(i)), cells[i]);
+        }
+        headers = cells;
+        return {};
+    }
+    for (qsizetype i = headers.size(); i < cells.size(); ++i)
+        if (!cells[i].trimmed().isEmpty())
+            return QStringLiteral("%1：这一行比表头多出一格“%2”（表头只有%3列）。")
+                .arg(cellName(row, int(i)), cells[i].left(40))
+                .arg(headers.size());
+    cells.resize(headers.size());
+    rows.append(std::move(cells));
+    rowNumbers.append(row);
+    return {};
+}
 
 QString StaffFigures::columnLetter(int index)
 {
@@ -177,7 +210,22 @@ StaffFigures StaffFigures::fromBytes(const QByteArray& bytes, int codePage)
     return f;
 }
 
-StaffFigures StaffFigures::fromFile(const QString& path, int codePage)
+QStringList StaffFigures::sheetsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes)
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (!StaffWorkbook::isWorkbook(bytes))
+        return {};
+    try {
+        return StaffWorkbook::sheetNames(bytes);
+    } catch (const platform::Error&) {
+        return {};
+    }
+}
+
+StaffFigures StaffFigures::fromFile(const QString& path, int codePage, const QString& sheet)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -190,5 +238,12 @@ StaffFigures StaffFigures::fromFile(const QString& path, int codePage)
     if (file.error() != QFileDevice::NoError)
         throw platform::Error(QStringLiteral("读不了员工数字文件 %1：%2")
                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (StaffWorkbook::isWorkbook(bytes))
+        return StaffWorkbook::read(bytes, sheet);
+    StaffWorkbook::refuseOtherOffice(bytes);
+    if (!sheet.isEmpty())
+        throw platform::Error(
+            QStringLiteral("%1 不是 Excel 工作簿，没有工作表“%2”：工作表只用于 .xlsx 文件。")
+                .arg(QDir::toNativeSeparators(path), sheet));
     return fromBytes(bytes, codePage);
 }

@@ -5,6 +5,7 @@
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptInputsReader.h"
+#include "rules/TrialCalculation.h"
 #include "script/ScriptEvaluator.h"
 #include "script/ScriptReader.h"
 
@@ -39,13 +40,21 @@ void fieldsOfStmt(const Script::Stmt* s, QStringList& out)
         fieldsOfStmt(b.get(), out);
 }
 
-// The words of every tier of every chain of script: [chain][tier], and at [chain][tiers] none applying.
-QList<QStringList> tierWords(const StaffScript& script)
-{
+// How a script's runs are worded: every tier of every chain ([chain][tier], and at [chain][tiers] none
+// applying), which list wrote each chain, and the type variables for the arithmetic.
+struct Wording {
     QList<QStringList> words;
+    QList<InputPart> parts; // empty for a script the builder didn't write
+    ScriptGenerator generator;
+    TrialCalculation::Multipliers multipliers; // worked out once for every member
+};
+
+Wording wordingOf(const StaffScript& script)
+{
+    Wording wording;
     const auto& chains = script.program.chains;
     // The builder writes the count chain before the card-sale chain, each only when it has lines.
-    QList<InputPart> parts;
+    QList<InputPart>& parts = wording.parts;
     if (script.inputs) {
         if (!script.inputs->rules.isEmpty())
             parts << InputPart::Rules;
@@ -53,6 +62,8 @@ QList<QStringList> tierWords(const StaffScript& script)
             parts << InputPart::CardRules;
         if (parts.size() != qsizetype(chains.size()))
             parts.clear();
+        wording.generator.SetTypeVarNames(script.inputs->type, script.inputs->typeCal);
+        wording.multipliers = TrialCalculation::multipliersOf(*script.inputs, wording.generator);
     }
     for (size_t i = 0; i < chains.size(); ++i) {
         QStringList w;
@@ -74,9 +85,18 @@ QList<QStringList> tierWords(const StaffScript& script)
                 w << name + QStringLiteral("：第%1档").arg(t + 1);
             w << name + QStringLiteral("：没有符合的档");
         }
-        words << w;
+        wording.words << w;
     }
-    return words;
+    return wording;
+}
+
+// The arithmetic of run e as the trial page words it; a script of another hand has none to show.
+QString arithmeticText(const StaffScript& script, const Wording& wording, const Evaluation& e)
+{
+    if (!script.inputs || (wording.parts.isEmpty() && !script.program.chains.empty()))
+        return QStringLiteral("（不是生成器写的阶梯，没有算式）");
+    return TrialCalculation::arithmetic(*script.inputs, e, wording.parts, wording.generator,
+                                        &wording.multipliers);
 }
 
 QString tierText(const QList<QStringList>& words, const Evaluation& e)
@@ -178,6 +198,8 @@ QUANDEL_HEADER(oldHeader, "现行提成")
 QUANDEL_HEADER(newHeader, "新提成")
 QUANDEL_HEADER(differenceHeader, "差额")
 QUANDEL_HEADER(oldTierHeader, "现行适用的档")
+QUANDEL_HEADER(arithmeticHeader, "算式")
+QUANDEL_HEADER(oldArithmeticHeader, "现行算式")
 QUANDEL_HEADER(totalLabel, "合计")
 #undef QUANDEL_HEADER
 
@@ -247,6 +269,8 @@ QString StaffTable::summary() const
     QString s = QStringLiteral("%1 名员工（%2）").arg(m_rows.size()).arg(m_encoding);
     if (m_blankCells > 0)
         s += QStringLiteral("；空白格按 0 计：共 %1 格").arg(m_blankCells);
+    if (!m_renamed.isEmpty())
+        s += QStringLiteral("；文件里的列%1与结果列同名，改称“列名（文件里的）”").arg(m_renamed.join(u'、'));
     return s;
 }
 
@@ -270,34 +294,58 @@ StaffTable StaffTable::build(const StaffFigures& figures, const StaffScript& scr
             QStringLiteral("员工数字文件缺少阶梯要用的列：%1。第1行要有这些列名，和阶梯里写的一样。")
                 .arg(missing.join(u'、')));
 
-    // Columns: carried, figures (in file order), results.
+    // Columns: carried, figures (in file order), results. A carried column named like a result (last
+    // month's export opened again) goes under a name of its own: a header twice can't be read back.
     QList<int> carried, figureColumns;
     for (qsizetype c = 0; c < figures.headers.size(); ++c)
         (fields.contains(figures.headers[c]) ? figureColumns : carried).append(int(c));
+    const QStringList results{sumDeductHeader(),     namedClockHeader(), oldHeader(),        newHeader(),
+                              differenceHeader(),    tierHeader(),       arithmeticHeader(), oldTierHeader(),
+                              oldArithmeticHeader(), totalLabel()};
     int texts = 0, numbers = 0;
-    for (int c : carried)
-        t.m_columns.append({figures.headers[c], Kind::Text, texts++});
+    for (int c : carried) {
+        QString header = figures.headers[c];
+        if (results.contains(header)) {
+            t.m_renamed << u'“' + header + u'”';
+            for (QString n = header + QStringLiteral("（文件里的）");; n = n + QStringLiteral("（文件里的）"))
+                if (!figures.headers.contains(n)) {
+                    header = n;
+                    break;
+                }
+        }
+        t.m_columns.append({header, Kind::Text, texts++, true});
+    }
     for (int c : figureColumns)
         t.m_columns.append({figures.headers[c], Kind::Figure, numbers++});
     const int sumSlot = numbers++, clockSlot = numbers++;
     t.m_columns.append({sumDeductHeader(), Kind::Money, sumSlot});
     t.m_columns.append({namedClockHeader(), Kind::Money, clockSlot});
-    const int tierSlot = texts++;
-    t.m_columns.append({tierHeader(), Kind::Text, tierSlot});
-    int oldSlot = -1, newSlot = -1, diffSlot = -1, oldTierSlot = -1;
+    // What a member is paid, old and new, beside the commission: the figures the operator looks for.
+    int oldSlot = -1, newSlot = -1, diffSlot = -1, oldTierSlot = -1, oldArithmeticSlot = -1;
     if (old) {
         oldSlot = numbers++;
         newSlot = numbers++;
         diffSlot = numbers++;
-        oldTierSlot = texts++;
         t.m_columns.append({oldHeader(), Kind::Money, oldSlot});
         t.m_columns.append({newHeader(), Kind::Money, newSlot});
         t.m_columns.append({differenceHeader(), Kind::Money, diffSlot});
+    }
+    if (old) {
+        t.m_oldSumSlot = numbers++;
+        t.m_oldClockSlot = numbers++;
+    }
+    const int tierSlot = texts++, arithmeticSlot = texts++;
+    t.m_columns.append({tierHeader(), Kind::Text, tierSlot});
+    t.m_columns.append({arithmeticHeader(), Kind::Text, arithmeticSlot});
+    if (old) {
+        oldTierSlot = texts++;
+        oldArithmeticSlot = texts++;
         t.m_columns.append({oldTierHeader(), Kind::Text, oldTierSlot});
+        t.m_columns.append({oldArithmeticHeader(), Kind::Text, oldArithmeticSlot});
     }
 
-    const QList<QStringList> words = tierWords(script);
-    const QList<QStringList> oldWords = old ? tierWords(*old) : QList<QStringList>();
+    const Wording wording = wordingOf(script);
+    const Wording oldWording = old ? wordingOf(*old) : Wording();
     t.m_total.texts.resize(texts);
     t.m_total.texts[carried.isEmpty() ? tierSlot : 0] = totalLabel();
     t.m_total.numbers.resize(numbers);
@@ -319,9 +367,8 @@ StaffTable StaffTable::build(const StaffFigures& figures, const StaffScript& scr
             const auto value = parseFigure(cell);
             if (!value)
                 throw platform::Error(
-                    QStringLiteral("第%1行%2列（%3）：“%4”不是数；请填数字，如 15 或 1,200.50。")
-                        .arg(rowNumber)
-                        .arg(StaffFigures::columnLetter(c), figures.headers[c], cell.left(40)));
+                    QStringLiteral("%1（%2）：“%3”不是数；请填数字，如 15 或 1,200.50。")
+                        .arg(figures.cellName(rowNumber, c), figures.headers[c], cell.left(40)));
             if (cell.trimmed().isEmpty())
                 ++t.m_blankCells;
             row.numbers[i] = *value;
@@ -339,7 +386,8 @@ StaffTable StaffTable::build(const StaffFigures& figures, const StaffScript& scr
         const Evaluation e = run(script, old ? QStringLiteral("新阶梯") : QStringLiteral("阶梯"));
         row.numbers[sumSlot] = e.sumDeduct;
         row.numbers[clockSlot] = e.deductNamedClock;
-        row.texts[tierSlot] = tierText(words, e);
+        row.texts[tierSlot] = tierText(wording.words, e);
+        row.texts[arithmeticSlot] = arithmeticText(script, wording, e);
         if (old) {
             const Evaluation o = run(*old, QStringLiteral("现行阶梯"));
             const QString what = QStringLiteral("第%1行的提成").arg(rowNumber);
@@ -348,10 +396,13 @@ StaffTable StaffTable::build(const StaffFigures& figures, const StaffScript& scr
             std::int64_t diff = 0;
             if (__builtin_sub_overflow(after.raw(), before.raw(), &diff))
                 throw platform::Error(what + QStringLiteral("的差额超出了 Currency 的范围。"));
+            row.numbers[t.m_oldSumSlot] = o.sumDeduct;
+            row.numbers[t.m_oldClockSlot] = o.deductNamedClock;
             row.numbers[oldSlot] = before;
             row.numbers[newSlot] = after;
             row.numbers[diffSlot] = Currency::fromRaw(diff);
-            row.texts[oldTierSlot] = tierText(oldWords, o);
+            row.texts[oldTierSlot] = tierText(oldWording.words, o);
+            row.texts[oldArithmeticSlot] = arithmeticText(*old, oldWording, o);
         }
         for (int n = 0; n < numbers; ++n)
             t.m_total.numbers[n] = add(t.m_total.numbers[n], row.numbers[n], totalLabel());

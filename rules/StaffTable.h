@@ -43,7 +43,8 @@ public:
     struct Column {
         QString header;
         Kind kind;
-        int slot; // index into Row::texts or Row::numbers
+        int slot;                 // index into Row::texts or Row::numbers
+        bool identifying = false; // carried from the file (工号, 姓名 …): who the row is
     };
     struct Row {
         int rowNumber = 0; // as Excel showed it in the file; 0 for the total row
@@ -64,9 +65,20 @@ public:
     const Row& total() const { return m_total; }
     // Whether the old script's columns are there.
     bool compares() const { return m_compares; }
+    // In compare mode, row's 阶梯提成 and 阶梯点钟提成 under the old script (现行提成 is their sum); the
+    // payslips show them beside the new. Zero outside compare mode.
+    Currency oldSumDeduct(const Row& row) const
+    {
+        return m_oldSumSlot < 0 ? Currency() : row.numbers.at(m_oldSumSlot);
+    }
+    Currency oldNamedClock(const Row& row) const
+    {
+        return m_oldClockSlot < 0 ? Currency() : row.numbers.at(m_oldClockSlot);
+    }
     // Blank cells of the fields that counted 0.
     int blankCells() const { return m_blankCells; }
-    // One line for the operator: members, encoding, blank cells counted 0 (said once).
+    // One line for the operator: members, encoding, blank cells counted 0 and carried columns renamed
+    // (each said once).
     QString summary() const;
 
     // The cell of row in column as the CSV writes it: text as is, a figure shortest ("1200.5"), a
@@ -80,14 +92,16 @@ public:
     static std::optional<Currency> parseFigure(QStringView text);
 
     // Headers of the result columns, the one home of these words.
-    static const QString& sumDeductHeader();  // "阶梯提成"
-    static const QString& namedClockHeader(); // "阶梯点钟提成"
-    static const QString& tierHeader();       // "适用的档"
-    static const QString& oldHeader();        // "现行提成"
-    static const QString& newHeader();        // "新提成"
-    static const QString& differenceHeader(); // "差额"
-    static const QString& oldTierHeader();    // "现行适用的档"
-    static const QString& totalLabel();       // "合计"
+    static const QString& sumDeductHeader();     // "阶梯提成"
+    static const QString& namedClockHeader();    // "阶梯点钟提成"
+    static const QString& tierHeader();          // "适用的档"
+    static const QString& oldHeader();           // "现行提成"
+    static const QString& newHeader();           // "新提成"
+    static const QString& differenceHeader();    // "差额"
+    static const QString& oldTierHeader();       // "现行适用的档"
+    static const QString& arithmeticHeader();    // "算式"
+    static const QString& oldArithmeticHeader(); // "现行算式"
+    static const QString& totalLabel();          // "合计"
 
 private:
     QList<Column> m_columns;
@@ -96,4 +110,7 @@ private:
     bool m_compares = false;
     int m_blankCells = 0;
     QString m_encoding;
+    QStringList m_renamed; // carried headers that were a result's, quoted
+    int m_oldSumSlot = -1; // numbers of the old script's two results, shown by no column
+    int m_oldClockSlot = -1;
 };

@@ -15,9 +15,10 @@ namespace StaffTableFile {
 
 namespace {
 
-void appendCell(QByteArray& out, const QString& text)
+// A cell; text (not a number) guarded so that a spreadsheet shows it as text, never as a formula.
+void appendCell(QByteArray& out, const QString& text, bool isText)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = (isText ? StaffFigures::guardedText(text) : text).toUtf8();
     if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r')) {
         out += '"';
         out += QByteArray(bytes).replace("\"", "\"\"");
@@ -34,7 +35,7 @@ void appendRow(QByteArray& out, const StaffTable& table, const StaffTable::Row& 
         if (!first)
             out += ',';
         first = false;
-        appendCell(out, table.cellText(row, c));
+        appendCell(out, table.cellText(row, c), c.kind == StaffTable::Kind::Text);
     }
     out += "\r\n";
 }
@@ -59,7 +60,8 @@ const Xlsx& xlsx()
 {
     // Never unloaded: cheap to keep, and a second workbook needs it again. Built static on Windows.
     static platform::LateLibrary library(QStringLiteral("xlsxwriter"), QUANDEL_XLSXWRITER_SOVERSION,
-                                         QStringLiteral("导出 Excel 工作簿"));
+                                         QStringLiteral("导出 Excel 工作簿"),
+                                         QStringLiteral("libxlsxwriter%1").arg(QUANDEL_XLSXWRITER_SOVERSION));
     // A throwing initialiser leaves the value unset, so the next call tries again.
     static const Xlsx api{
         QUANDEL_LATE_FUNCTION(library, lxw_strerror),
@@ -98,6 +100,60 @@ QByteArray letter(int column)
     return name;
 }
 
+// The members in the order given, or the table's.
+template <typename Each> void forEachRow(const StaffTable& table, const QList<int>& order, Each each)
+{
+    if (order.isEmpty())
+        for (const StaffTable::Row& row : table.rows())
+            each(row);
+    else
+        for (int i : order)
+            each(table.rows().at(i));
+}
+
+// Where c holds a character that no XML, and so no workbook, may carry (U+FFFE, U+FFFF): its index, or -1.
+// The control characters libxlsxwriter writes as Excel's escapes.
+qsizetype unwritable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() == 0xFFFE || text[i].unicode() == 0xFFFF)
+            return i;
+    return -1;
+}
+
+// Refuses a table whose text a workbook can't hold, naming the cell as the workbook would number it and the
+// member's row in the staff file: a spreadsheet program refuses a sheet with such a character whole.
+void refuseUnwritable(const StaffTable& table, const QList<int>& order)
+{
+    const auto refuse = [](const QString& where, const QString& text, qsizetype at) {
+        throw platform::Error(
+            QStringLiteral("%1的文字“%2”里有字符 U+%3，Excel 工作簿存不了它（打不开这样的文件）："
+                           "请在员工数字文件里改掉它，或导出为 CSV。")
+                .arg(where, text.left(40), QString::number(text[at].unicode(), 16).toUpper()));
+    };
+    const QList<StaffTable::Column>& columns = table.columns();
+    for (int c = 0; c < columns.size(); ++c)
+        if (const qsizetype at = unwritable(columns[c].header); at >= 0)
+            refuse(QStringLiteral("表头 %1%2 格").arg(QString::fromLatin1(letter(c))).arg(1),
+                   columns[c].header, at);
+    int r = 2;
+    forEachRow(table, order, [&](const StaffTable::Row& row) {
+        for (int c = 0; c < columns.size(); ++c) {
+            if (columns[c].kind != StaffTable::Kind::Text)
+                continue;
+            const QString text = table.cellText(row, columns[c]);
+            if (const qsizetype at = unwritable(text); at >= 0)
+                refuse(QStringLiteral("%1%2 格（%3，员工数字第%4行）")
+                           .arg(QString::fromLatin1(letter(c)))
+                           .arg(r)
+                           .arg(columns[c].header)
+                           .arg(row.rowNumber),
+                       text, at);
+        }
+        ++r;
+    });
+}
+
 double valueOf(Currency c)
 {
     return double(c.raw()) / double(Currency::kScale);
@@ -105,7 +161,7 @@ double valueOf(Currency c)
 
 } // namespace
 
-QByteArray csv(const StaffTable& table, bool mark)
+QByteArray csv(const StaffTable& table, bool mark, const QList<int>& order)
 {
     QByteArray out;
     if (mark)
@@ -115,16 +171,15 @@ QByteArray csv(const StaffTable& table, bool mark)
         if (!first)
             out += ',';
         first = false;
-        appendCell(out, c.header);
+        appendCell(out, c.header, true);
     }
     out += "\r\n";
-    for (const StaffTable::Row& row : table.rows())
-        appendRow(out, table, row);
+    forEachRow(table, order, [&](const StaffTable::Row& row) { appendRow(out, table, row); });
     appendRow(out, table, table.total());
     return out;
 }
 
-QByteArray xlsx(const StaffTable& table)
+QByteArray xlsx(const StaffTable& table, const QList<int>& order)
 {
     // The library writes only to a named file: it goes to a private folder and is read back.
     QTemporaryDir dir;
@@ -156,11 +211,12 @@ QByteArray xlsx(const StaffTable& table)
     xl.set_num_format(text, "@"); // typed over, "0001" stays text in Excel too
 
     const QList<StaffTable::Column>& columns = table.columns();
+    refuseUnwritable(table, order);
     for (int c = 0; c < columns.size(); ++c) {
         check("表头",
               xl.write_string(sheet, 0, lxw_col_t(c), columns[c].header.toUtf8().constData(), bold));
-        const double width =
-            columns[c].kind == StaffTable::Kind::Text && columns[c].header.startsWith(u'适') ? 40 : 14;
+        // The tiers' words and the arithmetic are long; the rest fits in Excel's usual width and a half.
+        const double width = columns[c].kind == StaffTable::Kind::Text && !columns[c].identifying ? 40 : 14;
         xl.set_column(sheet, lxw_col_t(c), lxw_col_t(c), width,
                              columns[c].kind == StaffTable::Kind::Text ? text : nullptr);
     }
@@ -187,8 +243,7 @@ QByteArray xlsx(const StaffTable& table)
         }
     };
     lxw_row_t r = 1;
-    for (const StaffTable::Row& row : table.rows())
-        writeRow(r++, row, false);
+    forEachRow(table, order, [&](const StaffTable::Row& row) { writeRow(r++, row, false); });
     writeRow(r, table.total(), true);
 
     owner.release();
@@ -199,10 +254,11 @@ QByteArray xlsx(const StaffTable& table)
     return file.readAll();
 }
 
-void write(const StaffTable& table, const QString& path)
+void write(const StaffTable& table, const QString& path, const QList<int>& order)
 {
-    const QByteArray bytes =
-        path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? xlsx(table) : csv(table);
+    const QByteArray bytes = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                                 ? xlsx(table, order)
+                                 : csv(table, true, order);
     QString reason;
     if (!platform::replaceFile(path, bytes, &reason))
         throw platform::Error(QStringLiteral("没有写入 %1：%2").arg(QDir::toNativeSeparators(path), reason));

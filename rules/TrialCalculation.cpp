@@ -84,6 +84,28 @@ QString unitOf(InputPart part)
     return part == InputPart::CardRules ? QStringLiteral(" 元") : QStringLiteral(" 钟");
 }
 
+// What figure pays on the bands of l, band by band: "99 钟 × 6 + 51 钟 × 8 = 1002", "没有符合的档 = 0".
+QString bandArithmetic(const TierBands::Ladder& l, Currency figure, const QString& unit)
+{
+    const QList<TierBands::Term> terms = TierBands::terms(l, figure);
+    if (terms.isEmpty())
+        return QStringLiteral("没有符合的档 = 0");
+    // What the script pays: the full bands below as one constant, then its own part.
+    Currency paid;
+    const int band = TierBands::bandOf(l, figure);
+    if (band >= 0)
+        paid = plus(l.bands[band].below, times(terms.last().quantity, terms.last().value));
+    else
+        for (const TierBands::Beyond& y : l.beyond)
+            if (figure.raw() >= y.lo && figure.raw() <= y.hi)
+                paid = y.pay;
+    QString words;
+    for (const TierBands::Term& t : terms)
+        words += (words.isEmpty() ? QString() : QStringLiteral(" + ")) + t.quantity.toString() + unit +
+                 QStringLiteral(" × ") + t.value.toString();
+    return words + QStringLiteral(" = ") + paid.toString();
+}
+
 } // namespace
 
 QString TrialCalculation::arithmetic(const ScriptInputs& in, InputPart part, Currency figure,
@@ -93,25 +115,8 @@ QString TrialCalculation::arithmetic(const ScriptInputs& in, InputPart part, Cur
     const QStringList& lines = card ? in.cardRules : in.rules;
     const QString unit = unitOf(part);
     try {
-        if (kind == RuleLines::TierKind::Progressive) {
-            const TierBands::Ladder l = TierBands::ladder(in, part);
-            const QList<TierBands::Term> terms = TierBands::terms(l, figure);
-            if (terms.isEmpty())
-                return QStringLiteral("没有符合的档 = 0");
-            // What the script pays: the full bands below as one constant, then its own part.
-            Currency paid;
-            const int band = TierBands::bandOf(l, figure);
-            if (band >= 0)
-                paid = plus(l.bands[band].below, times(terms.last().quantity, terms.last().value));
-            else
-                for (const TierBands::Beyond& y : l.beyond)
-                    if (figure.raw() >= y.lo && figure.raw() <= y.hi)
-                        paid = y.pay;
-            QStringList words;
-            for (const TierBands::Term& t : terms)
-                words << t.quantity.toString() + unit + QStringLiteral(" × ") + t.value.toString();
-            return words.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + paid.toString();
-        }
+        if (kind == RuleLines::TierKind::Progressive)
+            return bandArithmetic(TierBands::ladder(in, part), figure, unit);
         // The whole figure at the first tier whose condition holds for it.
         for (int row = 0; row < lines.size(); ++row) {
             const auto line = card ? RuleLines::parseCardLine(lines[row])
@@ -195,6 +200,86 @@ QStringList TrialCalculation::fields(const ScriptInputs& in)
     return names;
 }
 
+TrialCalculation::Multipliers TrialCalculation::multipliersOf(const ScriptInputs& in,
+                                                              const ScriptGenerator& generator)
+{
+    Multipliers m;
+    m.calculated = generator.typeCal().trimmed();
+    m.judged = generator.typeIF().trimmed();
+    for (const InputPart part : {InputPart::Rules, InputPart::CardRules}) {
+        if (tierKindOf(in, part) != RuleLines::TierKind::Progressive)
+            continue;
+        try {
+            (part == InputPart::Rules ? m.countBands : m.cardBands) = TierBands::ladder(in, part);
+        } catch (const platform::Error&) {
+            // No bands: none is worded, as arithmetic() words none.
+        }
+    }
+    for (const QString& line : in.rules)
+        m.count << valueOf(line, in.type, generator.typeIF());
+    for (const QString& line : in.cardRules)
+        m.card << valueOf(line, RuleLines::cardSalePlaceholder(), RuleLines::cardSaleVariable());
+    return m;
+}
+
+QString TrialCalculation::arithmetic(const ScriptInputs& in, const Evaluation& e,
+                                     const QList<InputPart>& parts, const ScriptGenerator& generator,
+                                     const Multipliers* multipliers)
+{
+    const Multipliers own = multipliers ? Multipliers() : multipliersOf(in, generator);
+    const Multipliers& values = multipliers ? *multipliers : own;
+    static const QString money = RuleLines::cardSaleVariable().trimmed();
+    // Written in one text: a payday words thousands of these.
+    QString text;
+    text.reserve(64);
+    QString apart; // the card-sale term of VarDeductNamedClock
+    for (qsizetype i = 0; i < e.chains.size() && i < parts.size(); ++i) {
+        const TierChoice& c = e.chains[i];
+        const bool card = parts[i] == InputPart::CardRules;
+        if (!card && parts[i] != InputPart::Rules)
+            continue;
+        QString term;
+        if (tierKindOf(in, parts[i]) == RuleLines::TierKind::Progressive) {
+            // Each band's part at its value (a stretch beyond the bands: the full bands below), the
+            // script's own sum after " = ".
+            if (c.applied < 0)
+                continue;
+            const Currency figure = e.variables.value(card ? money : values.judged);
+            const std::optional<TierBands::Ladder>& bands = card ? values.cardBands : values.countBands;
+            if (multipliers && !bands)
+                continue;
+            term = (multipliers ? bandArithmetic(*bands, figure, unitOf(parts[i]))
+                                : arithmetic(in, parts[i], figure, RuleLines::TierKind::Progressive))
+                       .section(QStringLiteral(" = "), 0, 0);
+            if (term.isEmpty())
+                continue;
+        } else {
+            const QStringList& value = card ? values.card : values.count;
+            if (c.applied < 0 || c.applied >= value.size())
+                continue;
+            term = e.variables.value(card ? money : values.calculated).toString() +
+                   (card ? QStringLiteral(" 元 × ") : QStringLiteral(" 钟 × ")) + value[c.applied];
+        }
+        if (card && in.modelType) {
+            apart = term;
+            continue;
+        }
+        if (!text.isEmpty())
+            text += QStringLiteral(" + ");
+        text += term;
+    }
+    if (!text.isEmpty())
+        text += QStringLiteral(" = ") + e.sumDeduct.toString();
+    if (!apart.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("；")) + QStringLiteral("点钟提成 ") + apart +
+                QStringLiteral(" = ") + e.deductNamedClock.toString();
+    if (!text.isEmpty())
+        return text;
+    if (in.rules.isEmpty() && in.cardRules.isEmpty())
+        return QStringLiteral("还没有规则，提成为 0");
+    return QStringLiteral("没有符合的档，提成为 0");
+}
+
 TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
                                                      const ScriptGenerator& generator) const
 {
@@ -239,20 +324,24 @@ TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
 
         const int countLine = firstLineOf(script, map, InputPart::Rules);
         const int cardLine = firstLineOf(script, map, InputPart::CardRules);
-        const QString judged = g.typeIF().trimmed(), calculated = g.typeCal().trimmed();
+        const QString judged = g.typeIF().trimmed();
         const QString money = RuleLines::cardSaleVariable().trimmed();
-        QStringList sum; // terms of VarSumDeduct
-        QString apart;   // the card-sale term of VarDeductNamedClock
-        for (const TierChoice& c : e.chains) {
-            const bool card = c.line == cardLine;
-            if (!card && c.line != countLine)
+        QList<InputPart> parts; // which list wrote each chain; another part for a chain of neither
+        for (const TierChoice& c : e.chains)
+            parts << (c.line == cardLine    ? InputPart::CardRules
+                      : c.line == countLine ? InputPart::Rules
+                                            : InputPart::Type);
+        for (qsizetype i = 0; i < e.chains.size(); ++i) {
+            const TierChoice& c = e.chains[i];
+            const bool card = parts[i] == InputPart::CardRules;
+            if (!card && parts[i] != InputPart::Rules)
                 continue;
-            const InputPart part = card ? InputPart::CardRules : InputPart::Rules;
             const QStringList& lines = card ? in.cardRules : in.rules;
             const QString subject = card ? RuleLines::cardSalePlaceholder() : in.type;
             const QString tested = e.variables.value(card ? money : judged).toString();
-            QString text = (card ? QStringLiteral("售卡阶梯") : QStringLiteral("钟数阶梯")) +
-                           QStringLiteral("（%1 %2）：").arg(subject, tested);
+            const InputPart part = parts[i];
+            const QString text = (card ? QStringLiteral("售卡阶梯") : QStringLiteral("钟数阶梯")) +
+                                 QStringLiteral("（%1 %2）：").arg(subject, tested);
             const bool progressive = tierKindOf(in, part) == RuleLines::TierKind::Progressive;
             const Currency figure = e.variables.value(card ? money : judged);
             if (const QString both = kindsCompared(in, part, figure); !both.isEmpty())
@@ -261,65 +350,19 @@ TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
             if (progressive && c.applied >= lines.size()) {
                 // A stretch beyond the bands: the full bands below it pay.
                 r.tiers.append({part, -1, text + QStringLiteral("不在任何一档里，只付下面各档（已满）")});
-                const QString words = arithmetic(in, part, figure, RuleLines::TierKind::Progressive);
-                if (!words.isEmpty() && card && in.modelType)
-                    apart = words.section(QStringLiteral(" = "), 0, 0);
-                else if (!words.isEmpty())
-                    sum.append(words.section(QStringLiteral(" = "), 0, 0));
                 continue;
             }
             if (c.applied < 0 || c.applied >= lines.size()) {
                 r.tiers.append({part, -1, text + QStringLiteral("没有符合的档")});
                 continue;
             }
-            if (progressive) {
-                const QString sentence =
-                    card ? RuleSentence::cardTier(in, c.applied) : RuleSentence::countTier(in, c.applied);
-                r.tiers.append(
-                    {part, c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(sentence)});
-                // Each band's part at its value, the script's own sum after " = ".
-                const QString terms =
-                    arithmetic(in, part, figure, RuleLines::TierKind::Progressive).section(QStringLiteral(" = "), 0, 0);
-                if (card && in.modelType)
-                    apart = terms;
-                else
-                    sum.append(terms);
-                continue;
-            }
-            const QString& line = lines[c.applied];
             // In the words of the rule sheet, so the page and the sheet name a tier alike.
             const QString sentence =
                 card ? RuleSentence::cardTier(in, c.applied) : RuleSentence::countTier(in, c.applied);
             r.tiers.append(
                 {part, c.applied, text + QStringLiteral("第%1行 %2").arg(c.applied + 1).arg(sentence)});
-            if (card) {
-                const QString term =
-                    QStringLiteral("%1 元 × %2")
-                        .arg(e.variables.value(money).toString(),
-                             valueOf(line, RuleLines::cardSalePlaceholder(), RuleLines::cardSaleVariable()));
-                if (in.modelType)
-                    apart = term;
-                else
-                    sum.append(term);
-            } else {
-                sum.append(
-                    QStringLiteral("%1 钟 × %2")
-                        .arg(e.variables.value(calculated).toString(), valueOf(line, in.type, g.typeIF())));
-            }
         }
-
-        QStringList parts;
-        if (!sum.isEmpty())
-            parts << sum.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + e.sumDeduct.toString();
-        if (!apart.isEmpty())
-            parts << QStringLiteral("点钟提成 ") + apart + QStringLiteral(" = ") +
-                         e.deductNamedClock.toString();
-        if (!parts.isEmpty())
-            r.arithmetic = parts.join(QStringLiteral("；"));
-        else if (in.rules.isEmpty() && in.cardRules.isEmpty())
-            r.arithmetic = QStringLiteral("还没有规则，提成为 0");
-        else
-            r.arithmetic = QStringLiteral("没有符合的档，提成为 0");
+        r.arithmetic = arithmetic(in, e, parts, g);
     } catch (const platform::Error& e) {
         r.calculated = false;
         r.failure = QStringLiteral("试算出错：") + e.message();

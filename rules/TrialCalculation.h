@@ -1,8 +1,10 @@
 #pragma once
 
-#include "script/Currency.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
+#include "rules/TierBands.h"
+#include "script/Currency.h"
+#include "script/ScriptEvaluator.h"
 
 #include <optional>
 #include <QHash>
@@ -55,6 +57,24 @@ public:
     // The figure fields that in's script can read, as the host names them: each category of each list with
     // the turn type of its side ("足疗|次数", "足疗|点钟|次数"), then "售卡|业绩"; each once, in list order.
     static QStringList fields(const ScriptInputs& in);
+
+    // The arithmetic of run e in one line, as the page words it: "25 钟 × 8 + 2000 元 × 0.05 = 300",
+    // "99 钟 × 6 + 51 钟 × 8 = 1002" for 超额累进 bands, "…；点钟提成 2000 元 × 0.05 = 100",
+    // "没有符合的档，提成为 0". parts[i] names the list that wrote
+    // e.chains[i] (Rules or CardRules; a chain beyond parts is left out); generator holds the type variables
+    // the script was written with. The one wording of it: the staff table and the payslips call it too.
+    // multipliers, when given, are those of in and generator, worked out once for many runs.
+    struct Multipliers {
+        QStringList count;  // per count rule line, the value a turn is paid: "8"
+        QStringList card;   // per card-sale line, the rate: "0.05"
+        QString calculated; // the variable of the turns paid for: "VarClock"
+        QString judged;     // the variable of the turns the tiers test
+        std::optional<TierBands::Ladder> countBands, cardBands; // a 超额累进 list's bands
+    };
+    static QString arithmetic(const ScriptInputs& in, const Evaluation& e, const QList<InputPart>& parts,
+                              const ScriptGenerator& generator, const Multipliers* multipliers = nullptr);
+    // The multipliers of every rule line of in, as the script generator wrote them.
+    static Multipliers multipliersOf(const ScriptInputs& in, const ScriptGenerator& generator);
 
     // Keeps text as typed for field; it is kept while the field leaves the lists and comes back.
     void setFigure(const QString& field, const QString& text) { m_figures.insert(field, text); }

@@ -5,7 +5,7 @@
 #   scripts/build-windows.sh [build folder]     (default: build-windows)
 #
 # Qt (Core, Gui, Widgets, PrintSupport, Sql with its ODBC driver, Test, the windows platform plugin),
-# libcurl (on Windows' own TLS, Schannel), pugixml and GoogleTest are built once from Debian's source
+# libcurl (on Windows' own TLS, Schannel), pugixml, libxlsxwriter, libzip, libcsv and GoogleTest are built once from Debian's source
 # packages into QUANDEL_WINDOWS_CACHE (default ~/.cache/quandel) and reused by later runs. The first run
 # takes long: Qt alone is over a thousand compilations (see the README for the times measured).
 set -euo pipefail
@@ -70,7 +70,7 @@ if [ ! -f "$qt/.complete" ]; then
     touch "$qt/.complete"
 fi
 
-# pugixml, libcurl, libxlsxwriter, libcsv and GoogleTest, static, so that the deployment folder needs no DLL of theirs.
+# pugixml, libcurl, libxlsxwriter, libzip, libcsv and GoogleTest, static, so that the deployment folder needs no DLL of theirs.
 if [ ! -f "$deps/.pugixml" ]; then
     cross_cmake "$(source_of pugixml)" "$cache/build-pugixml" "$deps" -DBUILD_SHARED_LIBS=OFF \
         -DPUGIXML_BUILD_TESTS=OFF
@@ -89,6 +89,14 @@ if [ ! -f "$deps/.xlsxwriter" ]; then
     cross_cmake "$(source_of libxlsxwriter)" "$cache/build-xlsxwriter" "$deps" -DBUILD_SHARED_LIBS=OFF \
         -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
     touch "$deps/.xlsxwriter"
+fi
+if [ ! -f "$deps/.libzip" ]; then
+    # Reading workbooks only: deflate on zlib (libz-mingw-w64-dev), no encryption or other compression.
+    cross_cmake "$(source_of libzip)" "$cache/build-libzip" "$deps" -DBUILD_SHARED_LIBS=OFF \
+        -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DBUILD_OSSFUZZ=OFF \
+        -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+        -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF
+    touch "$deps/.libzip"
 fi
 if [ ! -f "$deps/.csv" ]; then
     # One C file and its header; the source package builds it with autotools, which a cross build needs

@@ -8,8 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc qt6-qpa-plugins
   libcurl4-openssl-dev libpugixml-dev unixodbc unixodbc-dev
-  # the staff table: CSV files read through libcsv, Excel workbooks written through libxlsxwriter
-  libcsv-dev libxlsxwriter-dev
+  # the staff table: CSV files read through libcsv, Excel workbooks written through libxlsxwriter and
+  # read through libzip (with pugixml)
+  libcsv-dev libxlsxwriter-dev libzip-dev
   # SQL Server through FreeTDS, and PostgreSQL for the tests' own database server
   tdsodbc odbc-postgresql postgresql
   # run: Chinese texts need a CJK font and Qt's own Chinese translations; Xvfb for a machine without display

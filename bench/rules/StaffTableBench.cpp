@@ -4,6 +4,7 @@
 #include "rules/StaffFigures.h"
 #include "rules/StaffTable.h"
 #include "rules/StaffTableFile.h"
+#include "rules/StaffWorkbook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,23 @@ void exportWorkbook(benchmark::State& state)
 
 } // namespace
 
+// A workbook of range(0) members read: the archive opened, its sheet and strings parsed, the cells made
+// figures. The workbook is the table's own export of them (every result column too: a wide sheet).
+void workbookRead(benchmark::State& state)
+{
+    const ScriptInputs in = bench::busyInputs(100);
+    const StaffTable table =
+        StaffTable::build(StaffFigures::fromBytes(bench::staffCsv(in, int(state.range(0))), 936),
+                          StaffScript::fromInputs(in, 936));
+    const QByteArray book = StaffTableFile::xlsx(table);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StaffWorkbook::read(book));
+    state.counters["workbook_bytes"] = double(book.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(payday)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(importOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(tableOnly)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(exportWorkbook)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(workbookRead)->Arg(10000)->Unit(benchmark::kMillisecond);

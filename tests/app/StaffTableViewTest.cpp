@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -30,6 +31,7 @@ private slots:
     void importFollowCompareSortExport();
     void refusedFilesKeepTheTable();
     void largeTableWaitsForAPause();
+    void layoutShowsWhatMatters();
 
 private:
     void click(QWidget* w);
@@ -193,9 +195,12 @@ void StaffTableViewTest::importFollowCompareSortExport()
     const QJsonArray rows =
         QJsonDocument::fromJson(python.readAllStandardOutput()).object()["rows"].toArray();
     QCOMPARE(rows.size(), 5);
-    QCOMPARE(rows[1].toArray()[0].toArray()[0].toString(), "0001"); // file order, not the view's
+    // In the order shown (by 差额, 0001 last), the total last.
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(rows[r + 1].toArray()[0].toArray()[0].toString(), shown(r, "工号"));
+    QCOMPARE(rows[3].toArray()[0].toArray()[0].toString(), "0001");
     QCOMPARE(rows[4].toArray()[0].toArray()[0].toString(), "合计");
-    QCOMPARE(rows[1].toArray()[9].toArray()[0].toDouble(), 50.0);
+    QCOMPARE(rows[3].toArray()[8].toArray()[0].toDouble(), 50.0);
 }
 
 void StaffTableViewTest::refusedFilesKeepTheTable()
@@ -210,7 +215,9 @@ void StaffTableViewTest::refusedFilesKeepTheTable()
         const char* message;
     } refused[] = {{"staff-badcell.csv", "第3行C列（足疗|次数）：“十五”不是数"},
                    {"staff-missing.csv", "缺少阶梯要用的列：“售卡|业绩”"},
-                   {"staff-binary.csv", "不是CSV文件"}};
+                   {"staff-binary.csv", "不是CSV文件"},
+                   {"staff-badcell.xlsx", "Sheet1!C5（足疗|次数）：“十五”不是数"},
+                   {"staff-old.xls", "这是旧的 Excel 97-2003 工作簿（.xls）"}};
     for (const auto& r : refused) {
         import(QString::fromUtf8(r.file));
         const auto& box = m_dialogs->messages.last();
@@ -227,6 +234,22 @@ void StaffTableViewTest::refusedFilesKeepTheTable()
              qPrintable(m_dialogs->messages.last().text));
     QVERIFY(m_dialogs->messages.last().text.contains(QStringLiteral("行")));
     QCOMPARE(columnOf(QStringLiteral("差额")), -1);
+
+    // A workbook reads as the CSV file did, "0007" kept; of its two sheets the operator picks one.
+    m_dialogs->setNextChoice(0);
+    import(QStringLiteral("staff.xlsx"));
+    QCOMPARE(m_dialogs->questions.last().buttons, QStringList({"员工", "二月", "取消"}));
+    QCOMPARE(view->tblStaff->model()->rowCount(), 4);
+    QCOMPARE(shown(2, "工号"), "0007");
+    QVERIFY2(view->lblStatus->text().contains(QStringLiteral("3 名员工（工作表“员工”）")),
+             qPrintable(view->lblStatus->text()));
+    m_dialogs->setNextChoice(1);
+    import(QStringLiteral("staff.xlsx"));
+    QCOMPARE(shown(1, "工号"), "0012");
+    QVERIFY(view->lblStatus->text().contains(QStringLiteral("2 名员工（工作表“二月”）")));
+    m_dialogs->setNextChoice(-1); // Escape: nothing read, the table stays
+    import(QStringLiteral("staff.xlsx"));
+    QCOMPARE(view->tblStaff->model()->rowCount(), 3);
 }
 
 // More members than follow every keystroke: the figures say they are out of date until the operator
@@ -251,6 +274,77 @@ void StaffTableViewTest::largeTableWaitsForAPause()
     QTRY_VERIFY_WITH_TIMEOUT(view->isCurrent(), 10000);
     // Member 25 (row 27 of the file): 25 turns × 10 + 5% of 1000.
     QCOMPARE(shown(25, "阶梯提成"), "300.0000");
+}
+
+// Six members in compare mode, as a new user tried it: the numbers whole and next to the commission, the
+// identifying columns in view while the table scrolls sideways, the long tier words in full on hover.
+void StaffTableViewTest::layoutShowsWhatMatters()
+{
+    // In force: the second tier pays 10; the window's rules pay 8: 1000 turns lose 2000.
+    m_dir->write(QStringLiteral("阶梯.txt"), testData("worked-example-second-tier-10.gbk.txt"));
+    m_dialogs->setNextFileName(m_dir->file(QStringLiteral("阶梯.txt")));
+    f->actOpen->trigger();
+    f->lstRules->item(1)->setText(QStringLiteral("(总钟>=20)\\总钟\\8"));
+    m_dir->write(QStringLiteral("six.csv"),
+                 "工号,姓名,足疗|次数,售卡|业绩\r\n0001,张三,1000,\"120,000.50\"\r\n"
+                 "0002,李四,250,0\r\n0003,王五,25,1200\r\n0004,赵六,0,0\r\n"
+                 "0005,钱七,15,999\r\n0006,孙八,5,2000\r\n");
+    StaffTableView* view = openStaffTable();
+    QVERIFY(view);
+    import(QStringLiteral("six.csv"));
+    click(view->btnCompare);
+    QVERIFY(view->btnCompare->isChecked());
+    QApplication::processEvents();
+    QCOMPARE(shown(0, "差额"), "-2000.0000");
+
+    const QAbstractItemModel* m = view->tblStaff->model();
+    QStringList headers;
+    for (int c = 0; c < m->columnCount(); ++c)
+        headers << m->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers.indexOf("现行提成"), headers.indexOf("阶梯点钟提成") + 1);
+    QCOMPARE(headers.indexOf("差额"), headers.indexOf("新提成") + 1);
+    QVERIFY(headers.indexOf("适用的档") > headers.indexOf("差额"));
+
+    // Every number whole, the total's too, and the money in view without scrolling.
+    QFont bold = view->tblStaff->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const char* h : {"足疗|次数", "售卡|业绩", "阶梯提成", "现行提成", "新提成", "差额"}) {
+        const int c = columnOf(QString::fromUtf8(h));
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString text = m->index(r, c).data().toString();
+            QVERIFY2(view->tblStaff->columnWidth(c) > metrics.horizontalAdvance(text),
+                     qPrintable(QStringLiteral("%1 cut: %2").arg(QString::fromUtf8(h), text)));
+        }
+    }
+    const QRect diff = view->tblStaff->visualRect(m->index(0, columnOf("差额")));
+    QVERIFY2(diff.right() <= view->tblStaff->viewport()->width(), "差额 off-screen");
+
+    // The long words capped, whole on hover, a part a line.
+    const int tier = columnOf("适用的档");
+    QVERIFY(view->tblStaff->columnWidth(tier) <= 340);
+    const QString tip = m->index(0, tier).data(Qt::ToolTipRole).toString();
+    QCOMPARE(tip, m->index(0, tier).data().toString().replace(u'；', "；\n"));
+    QVERIFY(tip.contains("售卡阶梯第1行"));
+
+    // Scrolled to the far right: 工号 and 姓名 stay in view over the left edge.
+    view->tblStaff->horizontalScrollBar()->setValue(view->tblStaff->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    QVERIFY(view->tblStaff->horizontalScrollBar()->value() > 0);
+    QCOMPARE(view->tblStaff->frozenColumns(), 2);
+    QTableView* frozen = view->tblStaff->frozenView();
+    QVERIFY(frozen->isVisible());
+    QVERIFY(!frozen->isColumnHidden(0) && !frozen->isColumnHidden(1) && frozen->isColumnHidden(2));
+    QCOMPARE(frozen->model()->index(1, 1).data().toString(), "李四");
+    QVERIFY(frozen->geometry().left() <= view->tblStaff->verticalHeader()->width() + 2);
+    QCOMPARE(frozen->width(), view->tblStaff->columnWidth(0) + view->tblStaff->columnWidth(1));
+    QVERIFY(frozen->visualRect(frozen->model()->index(0, 1)).right() <= frozen->viewport()->width());
+    // A sort from the frozen header sorts the whole table.
+    QHeaderView* header = frozen->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QCOMPARE(view->tblStaff->horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(shown(6, "工号"), "合计");
 }
 
 QTEST_MAIN(StaffTableViewTest)

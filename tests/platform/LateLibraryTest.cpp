@@ -41,14 +41,20 @@ void LateLibraryTest::resolve_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("symbol");
-    QTest::addColumn<QString>("error"); // how the message starts; empty: none
+    QTest::addColumn<QString>("error");   // how the message starts; empty: none
+    QTest::addColumn<QString>("package"); // the package named; empty: none
 
-    QTest::newRow("present") << kPresent << "cos" << QString();
+    QTest::newRow("present") << kPresent << "cos" << QString() << QString();
     QTest::newRow("library missing") << "quandel-absent"
-                                     << "cos" << QStringLiteral("无法加载 %1（用于测试）：").arg(kAbsentFile);
+                                     << "cos" << QStringLiteral("无法加载 %1（用于测试）：").arg(kAbsentFile)
+                                     << QString();
+    QTest::newRow("library missing, its package named")
+        << "quandel-absent"
+        << "cos" << QStringLiteral("无法加载 %1（用于测试）：").arg(kAbsentFile) << "libquandel-absent6";
     QTest::newRow("function missing")
         << kPresent << "quandel_absent"
-        << QStringLiteral("%1（用于测试）中没有函数 quandel_absent，库的版本可能不对").arg(kPresentFile);
+        << QStringLiteral("%1（用于测试）中没有函数 quandel_absent，库的版本可能不对").arg(kPresentFile)
+        << QString();
 }
 
 void LateLibraryTest::resolve()
@@ -56,8 +62,9 @@ void LateLibraryTest::resolve()
     QFETCH(QString, name);
     QFETCH(QString, symbol);
     QFETCH(QString, error);
+    QFETCH(QString, package);
 
-    LateLibrary library(name, kVersion, QStringLiteral("测试"));
+    LateLibrary library(name, kVersion, QStringLiteral("测试"), package);
     double (*function)(double) = nullptr;
     const std::optional<QString> message =
         errorOf([&] { function = library.function<double (*)(double)>(symbol.toLatin1().constData()); });
@@ -67,6 +74,16 @@ void LateLibraryTest::resolve()
     } else {
         QVERIFY(message);
         QVERIFY2(message->startsWith(error), qPrintable(*message));
+        // Missing is a kind of its own: a tool answers it with the package to install.
+        bool missing = false;
+        try {
+            library.resolve(symbol.toLatin1().constData());
+        } catch (const platform::LibraryMissing&) {
+            missing = true;
+        } catch (const platform::Error&) {
+        }
+        QVERIFY(missing);
+        QCOMPARE(message->endsWith(QStringLiteral("；请安装软件包 ") + package), !package.isEmpty());
     }
 }
 

@@ -21,6 +21,12 @@ private slots:
     void initTestCase();
     void readsExcelFiles_data();
     void readsExcelFiles();
+    void readsWorkbooks();
+    void readsItsOwnWorkbookBack();
+    void keepsCellsWhole();
+    void csvShowsFormulasAsText_data();
+    void csvShowsFormulasAsText();
+    void workbookRefusesWhatXmlCantHold();
     void refusesBadFiles_data();
     void refusesBadFiles();
     void figures_data();
@@ -112,6 +118,118 @@ void StaffTableTest::readsExcelFiles()
     QCOMPARE(f.rows[2], QStringList({"0003", "王五, \"小王\"", "5", "2,000"}));
 }
 
+// A workbook made by openpyxl as the CSV files above: the same members, shared strings (张三 in two runs of
+// rich text with a phonetic guide, which is no part of the text), text-formatted "0007", a formula by its
+// cached value, a blank row counted, a row of one blank skipped; the second sheet by name.
+void StaffTableTest::readsWorkbooks()
+{
+    const StaffFigures f = StaffFigures::fromFile(file("staff.xlsx"), 936);
+    QCOMPARE(f.sheet, "员工");
+    QCOMPARE(f.headers, QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩"}));
+    QCOMPARE(f.rowNumbers, QList<int>({2, 3, 5}));
+    QCOMPARE(f.rows[0], QStringList({"0001", "张三", "25", "1200.5"}));
+    QCOMPARE(f.rows[1], QStringList({"0002", "李四\n（夜班）", "15", ""}));
+    QCOMPARE(f.rows[2], QStringList({"0007", "王五", "5", "2000"}));
+    QCOMPARE(f.cellName(5, 2), "员工!C5");
+    const StaffFigures second = StaffFigures::fromFile(file("staff.xlsx"), 936, "二月");
+    QCOMPARE(second.headers, QStringList({"工号", "足疗|次数", "售卡|业绩"}));
+    QCOMPARE(second.rows, QList<QStringList>({{"0009", "30", "1000"}, {"0012", "10", "0"}}));
+    // Excel quotes a sheet's name of more than one word.
+    StaffFigures named;
+    named.sheet = "March 2027";
+    QCOMPARE(named.cellName(12, 27), "'March 2027'!AB12");
+}
+
+// The workbook the table exports (inline strings, SUM formulas with their values) reads back as figures.
+void StaffTableTest::readsItsOwnWorkbookBack()
+{
+    const StaffTable t = workedTable(file(QStringLiteral("staff-utf8.csv")));
+    const QString path = file(QStringLiteral("back.xlsx"));
+    StaffTableFile::write(t, path);
+    const StaffFigures back = StaffFigures::fromFile(path, 936);
+    QCOMPARE(back.headers.size(), t.columns().size());
+    QCOMPARE(back.rows.size(), 4);
+    QCOMPARE(back.rows[0].mid(0, 5), QStringList({"0001", "张三", "25", "1200.5", "310.025"}));
+    QCOMPARE(back.rows[1][1], "李四\n（夜班）");
+    QCOMPARE(back.rows[3][0], "合计");
+    QCOMPARE(back.rows[3][2], "45");
+}
+
+// A mark at the start of a cell is part of its text (the file's own mark is not), and comes back so.
+void StaffTableTest::keepsCellsWhole()
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray csv = mark + mark + "工号,足疗|次数,售卡|业绩\r\n" + mark + "0001,25,0\r\n";
+    const StaffFigures f = StaffFigures::fromBytes(csv, 936);
+    QCOMPARE(f.headers[0], QString(QChar(0xFEFF)) + "工号");
+    QCOMPARE(f.rows[0][0], QString(QChar(0xFEFF)) + "0001");
+    const StaffTable t = StaffTable::build(f, StaffScript::fromInputs(testsupport::workedExample(), 936));
+    const StaffFigures back = StaffFigures::fromBytes(StaffTableFile::csv(t), 936);
+    QCOMPARE(back.headers[0], f.headers[0]);
+    QCOMPARE(back.rows[0][0], f.rows[0][0]);
+}
+
+void StaffTableTest::csvShowsFormulasAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written"); // the cell in the CSV
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus") << "+86 138"
+                          << "'+86 138";
+    QTest::newRow("minus") << "-张三"
+                           << "'-张三";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\tx"
+                         << "'\tx";
+    QTest::newRow("carriage return") << "\rx"
+                                     << "\"'\rx\"";
+    QTest::newRow("already guarded: comes back whole") << "'=1"
+                                                       << "''=1";
+    QTest::newRow("an apostrophe alone stays") << "'0001"
+                                               << "'0001";
+    QTest::newRow("plain") << "张三"
+                           << "张三";
+}
+
+// A text cell that a spreadsheet would take for a formula gets an apostrophe in the CSV, and reads back
+// as the same text; numbers, negative ones too, stay numbers.
+void StaffTableTest::csvShowsFormulasAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    StaffFigures f;
+    f.encoding = "UTF-8";
+    f.headers = QStringList({"姓名", "足疗|次数", "售卡|业绩"});
+    f.rows = {{text, "-3", "0"}};
+    f.rowNumbers = {2};
+    const StaffTable t = StaffTable::build(f, StaffScript::fromInputs(testsupport::workedExample(), 936));
+    const QByteArray csv = StaffTableFile::csv(t);
+    QVERIFY2(csv.contains("\r\n" + written.toUtf8() + ",-3,0,"), csv.constData());
+    const StaffFigures back = StaffFigures::fromBytes(csv, 936);
+    QCOMPARE(back.rows[0][0], text);
+    QCOMPARE(back.rows[0][1], "-3");
+}
+
+// U+FFFE and U+FFFF are no XML characters: a sheet holding one is refused whole by spreadsheet programs,
+// so the workbook isn't written; the message names the cell. CSV holds them.
+void StaffTableTest::workbookRefusesWhatXmlCantHold()
+{
+    StaffFigures f;
+    f.encoding = "UTF-8";
+    f.headers = QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩"});
+    f.rows = {{"0001", "张三", "1", "0"}, {"0002", QString("李") + QChar(0xFFFF), "1", "0"}};
+    f.rowNumbers = {2, 4};
+    const StaffTable t = StaffTable::build(f, StaffScript::fromInputs(testsupport::workedExample(), 936));
+    const QString path = file(QStringLiteral("unwritable.xlsx"));
+    const QString error = errorOf([&] { StaffTableFile::write(t, path); });
+    QVERIFY2(error.contains(QStringLiteral("B3 格（姓名，员工数字第4行）的文字“李")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("U+FFFF")), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(StaffFigures::fromBytes(StaffTableFile::csv(t), 936).rows[1][1], f.rows[1][1]);
+}
+
 void StaffTableTest::refusesBadFiles_data()
 {
     QTest::addColumn<QString>("name");
@@ -132,6 +250,15 @@ void StaffTableTest::refusesBadFiles_data()
                             << "不是CSV文件";
     QTest::newRow("no file") << "nothing-here.csv"
                              << "打不开员工数字文件";
+    QTest::newRow("workbook's bad cell, as Excel names it")
+        << "staff-badcell.xlsx"
+        << "Sheet1!C5（足疗|次数）：“十五”不是数；请填数字，如 15 或 1,200.50。";
+    QTest::newRow("formula never calculated") << "staff-uncalculated.xlsx"
+                                              << "Sheet1!B2 是公式，工作簿里却没有存它算出的值";
+    QTest::newRow("old .xls") << "staff-old.xls"
+                              << "这是旧的 Excel 97-2003 工作簿（.xls），读不了";
+    QTest::newRow("workbook with a password") << "staff-password.xlsx"
+                                              << "这个 Excel 工作簿设了密码，读不了";
 }
 
 void StaffTableTest::refusesBadFiles()
@@ -189,8 +316,10 @@ void StaffTableTest::comparesWithTheScriptInForce()
     QStringList headers;
     for (const StaffTable::Column& c : t.columns())
         headers << c.header;
-    QCOMPARE(headers, QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩", "阶梯提成", "阶梯点钟提成",
-                                   "适用的档", "现行提成", "新提成", "差额", "现行适用的档"}));
+    // What a member is paid stands beside the commission; the long words come after.
+    QCOMPARE(headers,
+             QStringList({"工号", "姓名", "足疗|次数", "售卡|业绩", "阶梯提成", "阶梯点钟提成", "现行提成",
+                          "新提成", "差额", "适用的档", "算式", "现行适用的档", "现行算式"}));
     QCOMPARE(t.rows().size(), 3);
     const struct {
         QString id, sum, before, after, diff;
@@ -217,6 +346,12 @@ void StaffTableTest::comparesWithTheScriptInForce()
              "钟数阶梯第2行：总钟 20 钟及以上：每钟 8 元；售卡阶梯第1行：售卡业绩 1000 元及以上：按 5% 提成");
     QCOMPARE(cell(t, t.rows()[2], "适用的档"),
              "钟数阶梯：没有符合的档；售卡阶梯第1行：售卡业绩 1000 元及以上：按 5% 提成");
+    // Each member's arithmetic as the trial page words it, old beside new; none for the total.
+    QCOMPARE(cell(t, t.rows()[0], "算式"), "25 钟 × 10 + 1200.5 元 × 0.05 = 310.025");
+    QCOMPARE(cell(t, t.rows()[0], "现行算式"), "25 钟 × 8 + 1200.5 元 × 0.05 = 260.025");
+    QCOMPARE(cell(t, t.rows()[1], "算式"), "15 钟 × 5 = 75");
+    QCOMPARE(cell(t, t.rows()[2], "现行算式"), "2000 元 × 0.05 = 100");
+    QCOMPARE(cell(t, t.total(), "算式"), "");
     QCOMPARE(t.blankCells(), 1);
     QCOMPARE(t.summary(), "3 名员工（GBK）；空白格按 0 计：共 1 格");
 }
@@ -237,6 +372,10 @@ void StaffTableTest::commissionIsBothResults()
     QCOMPARE(cell(t, first, "阶梯点钟提成"), "60.0250");
     QCOMPARE(cell(t, first, "新提成"), "310.0250");
     QCOMPARE(cell(t, first, "差额"), "50.0000");
+    QCOMPARE(cell(t, first, "算式"), "25 钟 × 10 = 250；点钟提成 1200.5 元 × 0.05 = 60.025");
+    // The old script's two results apart, as the payslips show them: it counted card sales in.
+    QCOMPARE(StaffTable::moneyText(t.oldSumDeduct(first)), "260.0250");
+    QCOMPARE(StaffTable::moneyText(t.oldNamedClock(first)), "0.0000");
     QCOMPARE(cell(t, t.total(), "阶梯提成"), "325.0000");
     QCOMPARE(cell(t, t.total(), "阶梯点钟提成"), "160.0250");
     QCOMPARE(cell(t, t.total(), "差额"), "50.0000");
@@ -264,6 +403,7 @@ void StaffTableTest::scriptNotWrittenByTheBuilder()
     QCOMPARE(cell(t, t.rows()[0], "适用的档"), QStringLiteral("第%1行的阶梯：第1档").arg(line));
     QCOMPARE(cell(t, t.rows()[1], "阶梯提成"), "15.0000");
     QCOMPARE(cell(t, t.rows()[2], "适用的档"), QStringLiteral("第%1行的阶梯：没有符合的档").arg(line));
+    QCOMPARE(cell(t, t.rows()[0], "算式"), "（不是生成器写的阶梯，没有算式）");
     QCOMPARE(cell(t, t.total(), "阶梯提成"), "65.0000");
 
     const QString error = errorOf([&] { StaffScript::fromText(ScriptGenerator::HeadText() + "x := ;"); });
@@ -275,10 +415,10 @@ void StaffTableTest::exportsCsv()
     const StaffTable t = workedTable(file(QStringLiteral("staff-utf8.csv")));
     const QByteArray csv = StaffTableFile::csv(t);
     QVERIFY(csv.startsWith("\xEF\xBB\xBF工号,姓名,足疗|次数,售卡|业绩,阶梯提成,"));
-    QVERIFY(csv.contains("\r\n0001,张三,25,1200.5,310.0250,0.0000,"));
+    QVERIFY(csv.contains("\r\n0001,张三,25,1200.5,310.0250,0.0000,260.0250,310.0250,50.0000,钟数阶梯第2行"));
     QVERIFY(csv.contains("\r\n0002,\"李四\n（夜班）\",15,0,75.0000,"));
     QVERIFY(csv.contains("\r\n0003,\"王五, \"\"小王\"\"\",5,2000,"));
-    QVERIFY(csv.endsWith("\r\n合计,,45,3200.5,485.0250,0.0000,,435.0250,485.0250,50.0000,\r\n"));
+    QVERIFY(csv.endsWith("\r\n合计,,45,3200.5,485.0250,0.0000,435.0250,485.0250,50.0000,,,,\r\n"));
     // What it writes, it reads back.
     const StaffFigures back = StaffFigures::fromBytes(csv, 936);
     QCOMPARE(back.rows.size(), 4);
@@ -300,7 +440,9 @@ void StaffTableTest::exportsWorkbook()
     QCOMPARE(rows.size(), 5);
     const auto at = [&](int r, int c) { return rows[r].toArray()[c].toArray(); };
     QCOMPARE(at(0, 0)[0].toString(), "工号");
-    QCOMPARE(at(0, 9)[0].toString(), "差额");
+    QCOMPARE(at(0, 8)[0].toString(), "差额");
+    QCOMPARE(at(0, 10)[0].toString(), "算式");
+    QCOMPARE(at(1, 10)[0].toString(), "25 钟 × 10 + 1200.5 元 × 0.05 = 310.025");
     // Identifiers stay text, figures and commissions are numbers, commissions shown with four decimals.
     QCOMPARE(at(1, 0)[0].toString(), "0001");
     QCOMPARE(at(1, 0)[1].toString(), "s");
@@ -310,7 +452,7 @@ void StaffTableTest::exportsWorkbook()
     QCOMPARE(at(1, 4)[2].toString(), "0.0000");
     QCOMPARE(at(2, 1)[0].toString(), "李四\n（夜班）");
     QCOMPARE(at(4, 0)[0].toString(), "合计");
-    QCOMPARE(at(4, 9)[0].toString(), "=SUM(J2:J4)");
+    QCOMPARE(at(4, 8)[0].toString(), "=SUM(I2:I4)");
     QCOMPARE(at(4, 2)[0].toString(), "=SUM(C2:C4)");
 }
 

@@ -53,4 +53,10 @@ QString TestDialogs::saveFileName(const QString& caption, const QString& startPa
     return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
 }
 
+QString TestDialogs::folderName(const QString& caption, const QString& startPath)
+{
+    fileRequests.append({true, caption, startPath, QString(), true});
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
+}
+
 } // namespace testsupport

@@ -34,10 +34,11 @@ public:
         unsigned icon;
     };
     struct FileRequest {
-        bool save; // saveFileName, else openFileName
+        bool save; // saveFileName or folderName, else openFileName
         QString caption;
         QString startPath;
         QString filter;
+        bool folder = false; // folderName
     };
 
     TestDialogs();
@@ -51,7 +52,7 @@ public:
     void setNextInput(std::optional<QString> text) { m_inputs.enqueue(std::move(text)); }
     // The next question returns index, -1 standing for Escape (also when nothing is queued).
     void setNextChoice(int index) { m_choices.enqueue(index); }
-    // The next file dialog returns path; empty stands for Cancel (also when nothing is queued).
+    // The next file or folder dialog returns path; empty stands for Cancel (also when nothing is queued).
     void setNextFileName(const QString& path) { m_fileNames.enqueue(path); }
 
     QList<Message> messages;
@@ -67,6 +68,8 @@ public:
             unsigned icon) override;
     QString openFileName(const QString& caption, const QString& startPath, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& startPath, const QString& filter) override;
+    // Answers from the file names' queue, as the file dialogs.
+    QString folderName(const QString& caption, const QString& startPath) override;
 
 private:
     QQueue<int> m_answers;
