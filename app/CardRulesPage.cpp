@@ -47,6 +47,8 @@ void CardRulesPage::buildControls()
     btnAddCardSaleRule = flatButton(g, "btnAddCardSaleRule", QStringLiteral("加入规则"), 488, 53);
     Label7 = label(g, "Label7", QStringLiteral("计算规则"), 14, 136);
     lstCardSaleRule = list(g, "lstCardSaleRule", 87, 136, 372, 209);
+    // Below the group, where no control was: the problems are there as they are made.
+    lblCardRuleProblems = textLabel(p, "lblCardRuleProblems", 18, 436, 625, 140);
     lblCardTierKind = label(g, "lblCardTierKind", QStringLiteral("计算方式"), 314, 97);
     cbbCardTierKind = choice(g, "cbbCardTierKind", tierKindNames(), 0, 390, 93, 160);
     showChildrenOf(this);
@@ -63,7 +65,9 @@ void CardRulesPage::edtRebateKeyPress(QChar& Key)
     if (!isEnter(Key))
         return;
     btnAddCardSaleRule->click();
-    focusAndSelect(edtCardSale1);
+    // A refusal has put the focus where the mend is.
+    if (!m_lastAddRefused)
+        focusAndSelect(edtCardSale1);
 }
 
 void CardRulesPage::btnAddCardSaleRuleClick()
@@ -71,16 +75,47 @@ void CardRulesPage::btnAddCardSaleRuleClick()
     const EntryMends::Outcome added =
         EntryMends::cardLine({cbbCardSymbol1->currentText(), edtCardSale1->text(),
                               cbbCardSymbol2->currentText(), edtCardSale2->text(), edtRebate->text()});
-    ScriptInputs in;
-    readInto(in);
-    const QString refusal =
-        added.entry ? TierBands::entryRefusal(in, InputPart::CardRules, *added.entry) : QString();
-    if (!refusal.isEmpty())
+    m_lastAddRefused = !added.entry && !added.refusal.isEmpty();
+    if (added.entry) {
+        ScriptInputs in;
+        readInto(in);
+        // A 超额累进 list takes only lines that mark a stretch of turnover.
+        const QString refusal = TierBands::entryRefusal(in, InputPart::CardRules, *added.entry);
+        if (refusal.isEmpty()) {
+            m_editor->addRuleLine(lstCardSaleRule, *added.entry);
+            return;
+        }
+        m_lastAddRefused = true;
         platform::dialogs().messageBox(refusal, caption(), platform::MB_ICONWARNING);
-    else if (added.entry)
-        m_editor->addRuleLine(lstCardSaleRule, *added.entry);
-    else if (!added.refusal.isEmpty())
+        focusAndSelect(edtCardSale1);
+        return;
+    }
+    if (m_lastAddRefused) {
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
+        if (QWidget* field = fieldOf(added.field))
+            focusAndSelect(field);
+    }
+}
+
+QWidget* CardRulesPage::fieldOf(EntryMends::Field field) const
+{
+    switch (field) {
+    case EntryMends::Field::None:
+    case EntryMends::Field::Type:
+    case EntryMends::Field::TypeCal:
+        break;
+    case EntryMends::Field::Symbol1:
+        return cbbCardSymbol1;
+    case EntryMends::Field::Number1:
+        return edtCardSale1;
+    case EntryMends::Field::Symbol2:
+        return cbbCardSymbol2;
+    case EntryMends::Field::Number2:
+        return edtCardSale2;
+    case EntryMends::Field::Value:
+        return edtRebate;
+    }
+    return nullptr;
 }
 
 bool CardRulesPage::putInFields(const QString& line)
@@ -111,4 +146,20 @@ void CardRulesPage::load(const ScriptInputs& in)
     setEntries(lstCardSaleRule, in.cardRules);
     chkModelType->setChecked(in.modelType);
     showTierKind(cbbCardTierKind, in.cardKind);
+}
+
+void CardRulesPage::clearEntryFields()
+{
+    for (QComboBox* c : {cbbCardSymbol1, cbbCardSymbol2})
+        showInSelector(c, QString());
+    for (QLineEdit* e : {edtCardSale1, edtCardSale2, edtRebate})
+        e->clear();
+}
+
+void CardRulesPage::showProblems(const QList<ScriptChecks::Problem>& problems)
+{
+    if (!lstCardSaleRule)
+        return;
+    markProblems(lstCardSaleRule, InputPart::CardRules, problems);
+    Controls::showProblems(lblCardRuleProblems, {InputPart::CardRules, InputPart::ModelType}, problems);
 }

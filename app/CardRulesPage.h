@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/EntryMends.h"
+#include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
 
 #include <QChar>
@@ -29,6 +31,7 @@ struct CardRulesControls {
     QPushButton* btnAddCardSaleRule = nullptr;
     QLabel* Label7 = nullptr;
     QListWidget* lstCardSaleRule = nullptr; // card-sale rule lines
+    QLabel* lblCardRuleProblems = nullptr;  // the problems of the page's entries, as 试算 lists them
     QLabel* lblCardTierKind = nullptr;
     QComboBox* cbbCardTierKind = nullptr; // how the card-sale tiers pay: RuleLines::tierKinds() in order
 };
@@ -48,7 +51,8 @@ public:
     // Handlers of the page's controls. Key handlers act on Enter ("\r") and leave every other key alone.
     void edtCardSale1KeyPress(QChar& Key);
     void edtRebateKeyPress(QChar& Key);
-    // Adds the rule line of the fields (replaces the line in edit mode); a refusal is shown in a box.
+    // Adds the rule line of the fields (replaces the line in edit mode); a refusal is shown in a box, and
+    // the focus goes to the field it names, its text selected.
     void btnAddCardSaleRuleClick();
 
     // 编辑 of line: its bounds and rate into the fields; false, changing nothing, for a line that doesn't
@@ -59,7 +63,14 @@ public:
     void readInto(ScriptInputs& in) const;
     // Shows the page's part of in; the controls must be built.
     void load(const ScriptInputs& in);
+    // Empties the entry fields (the operators, bounds and rate); the controls must be built.
+    void clearEntryFields();
+    // Shows the problems of the page's entries: their lines marked, their messages below the group.
+    void showProblems(const QList<ScriptChecks::Problem>& problems);
 
 private:
+    QWidget* fieldOf(EntryMends::Field field) const;
+
     ListEditor* m_editor = nullptr;
+    bool m_lastAddRefused = false;
 };

@@ -1,5 +1,6 @@
 #include "app/Controls.h"
 
+#include "app/EntryNote.h"
 #include "app/FitLabel.h"
 #include "app/FlatButton.h"
 #include "app/ListBox.h"
@@ -12,6 +13,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -55,6 +57,11 @@ private:
 } // namespace
 
 namespace Controls {
+
+QString digitsOnlyNote()
+{
+    return QStringLiteral("只能填整数，例如 15；1万请填 10000");
+}
 
 QString caption()
 {
@@ -130,7 +137,9 @@ QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width,
 QLineEdit* digitsEdit(QWidget* parent, const char* name, int left, int top)
 {
     auto* e = edit(parent, name, left, top, 69, 21);
+    // A key or a paste with anything but digits is refused whole, and the note says why.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    QObject::connect(e, &QLineEdit::inputRejected, e, [e] { EntryNote::show(e, digitsOnlyNote()); });
     return e;
 }
 
@@ -217,6 +226,68 @@ void showInSelector(QComboBox* c, const QString& text)
     const int i = c->findText(text, Qt::MatchExactly);
     c->setCurrentIndex(i);
     c->setEditText(text);
+}
+
+void markProblems(QListWidget* list, InputPart part, const QList<ScriptChecks::Problem>& problems)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        QStringList messages;
+        bool error = false;
+        for (const ScriptChecks::Problem& p : problems) {
+            if (p.part != part || p.index != row)
+                continue;
+            messages << ScriptChecks::shownText(p);
+            error = error || p.severity == ScriptChecks::Severity::Error;
+        }
+        const QVariant colour =
+            messages.isEmpty() ? QVariant() : QVariant(error ? QColor(192, 0, 0) : QColor(160, 82, 0));
+        const QVariant tip = messages.isEmpty() ? QVariant() : QVariant(messages.join(u'\n'));
+        QListWidgetItem* item = list->item(row);
+        // Only what changes: the lists' changes run the checks again.
+        if (item->data(Qt::ForegroundRole) != colour)
+            item->setData(Qt::ForegroundRole, colour);
+        if (item->data(Qt::ToolTipRole) != tip)
+            item->setData(Qt::ToolTipRole, tip);
+    }
+}
+
+void showProblems(QLabel* label, const QList<InputPart>& parts, const QList<ScriptChecks::Problem>& problems)
+{
+    QStringList full, headlines;
+    for (const ScriptChecks::Problem& p : problems) {
+        if (!parts.contains(p.part))
+            continue;
+        full << ScriptChecks::shownText(p);
+        // The message up to its explanation: "警告：钟数阶梯规则第3行“…”永远用不上".
+        const qsizetype colon = p.message.indexOf(u'：');
+        headlines << ScriptChecks::shownText({p.severity, p.part, p.index, p.message.left(colon)});
+    }
+    const QString all = full.join(u'\n');
+    if (label->toolTip() == all && !label->text().isEmpty() == !all.isEmpty())
+        return;
+    label->setToolTip(all);
+    // As much as the label holds: the messages, else their headlines, else the first headlines and a count;
+    // the tooltip, the lines' own and 试算 have them whole.
+    const auto fits = [label](const QString& text) {
+        label->setText(text);
+        return label->heightForWidth(label->width()) <= label->height();
+    };
+    if (fits(all) || fits(headlines.join(u'\n')))
+        return;
+    const QString counted =
+        QStringLiteral("共 %1 个问题：指向标了颜色的行可看说明，“试算”页列出全部。").arg(full.size());
+    for (qsizetype n = headlines.size() - 1; n > 0; --n)
+        if (fits(headlines.mid(0, n).join(u'\n') + u'\n' + counted))
+            return;
+    label->setText(counted);
+}
+
+void focusAndSelect(QWidget* w)
+{
+    if (QLineEdit* e = textFieldOf(w)) {
+        w->setFocus(Qt::OtherFocusReason);
+        e->selectAll();
+    }
 }
 
 void focusAndSelect(QLineEdit* e)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "rules/RuleLines.h"
+#include "rules/ScriptChecks.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +37,8 @@ QComboBox* choice(QWidget* parent, const char* name, const QStringList& items, i
                   int width);
 // A one-line edit.
 QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height);
-// An edit that refuses anything but the digits 0 to 9.
+// An edit that refuses anything but the digits 0 to 9: a key or a paste with anything else is refused whole
+// and a note at the edit says so (digitsOnlyNote()).
 QLineEdit* digitsEdit(QWidget* parent, const char* name, int left, int top);
 // A push button: takes the focus, and Enter or the space bar presses it.
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
@@ -62,6 +65,15 @@ void setEntries(QListWidget* list, const QStringList& texts);
 QLineEdit* textFieldOf(QWidget* w);
 // Shows text in an editable drop-down, picking its item when it has one.
 void showInSelector(QComboBox* c, const QString& text);
+// Marks the entries of list that problems of part name (red for an error, brown for a warning, the message
+// as their tooltip) and unmarks the others.
+void markProblems(QListWidget* list, InputPart part, const QList<ScriptChecks::Problem>& problems);
+// Shows in label (word-wrapped) the problems of parts, one per line as the trial page lists them: whole when
+// they fit, else up to their explanations, else as many of those as fit and their count; whole in its
+// tooltip. Empty when none.
+void showProblems(QLabel* label, const QList<InputPart>& parts, const QList<ScriptChecks::Problem>& problems);
+// Focuses w (the edit of a drop-down) with all of its text selected, so that typing replaces it.
+void focusAndSelect(QWidget* w);
 // The names of the tier kinds, in the kind choice's order.
 QStringList tierKindNames();
 // The kind that choice c shows.
@@ -70,6 +82,8 @@ RuleLines::TierKind tierKindAt(const QComboBox* c);
 void showTierKind(QComboBox* c, RuleLines::TierKind kind);
 // Focuses e with all of its text selected, so that typing replaces it.
 void focusAndSelect(QLineEdit* e);
+// The note of a refused key or paste in a digits-only edit.
+QString digitsOnlyNote();
 // The caption of every box of the window, the error reports included: the builder's "Mavo软件提示".
 QString caption();
 // The error box for the exception being handled, with that caption. Never throws.

@@ -45,6 +45,9 @@ CountRulesPage::CountRulesPage(int codePage, QWidget* parent) : QWidget(parent),
     lstRules = list(p, "lstRules", 95, 464, 410, 105);
     lblTierKind = label(p, "lblTierKind", QStringLiteral("计算方式"), 322, 425);
     cbbTierKind = choice(p, "cbbTierKind", tierKindNames(), 0, 398, 421, 160);
+    // Beside the rule list, below the kind of its tiers, where no control was: the problems are there as
+    // they are made.
+    lblRuleProblems = textLabel(p, "lblRuleProblems", 512, 450, 131, 119);
 }
 
 void CountRulesPage::edtGoodsIFKeyPress(QChar& Key)
@@ -81,11 +84,12 @@ void CountRulesPage::addCategory(QLineEdit* edit, QListWidget* list)
     if (added.entry) {
         edit->clear();
         m_editor->addEntry(list, *added.entry);
+        edit->setFocus(Qt::OtherFocusReason);
     } else {
-        // The text stays in the edit, to be mended there.
+        // The text stays in the edit, selected, to be mended there.
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
+        focusAndSelect(edit);
     }
-    edit->setFocus(Qt::OtherFocusReason);
 }
 
 void CountRulesPage::edtIFNum1KeyPress(QChar& Key)
@@ -99,7 +103,9 @@ void CountRulesPage::edtRuleMoneyKeyPress(QChar& Key)
     if (!isEnter(Key))
         return;
     btnAddRule->click();
-    focusAndSelect(edtIFNum1);
+    // A refusal has put the focus where the mend is.
+    if (!m_lastAddRefused)
+        focusAndSelect(edtIFNum1);
 }
 
 void CountRulesPage::btnAddRuleClick()
@@ -107,15 +113,49 @@ void CountRulesPage::btnAddRuleClick()
     const EntryMends::Outcome added = EntryMends::countLine(
         {cbbType->currentText(), cbbSymbol1->currentText(), edtIFNum1->text(), cbbSymbol2->currentText(),
          edtIFNum2->text(), cbbTypeCal->currentText(), edtRuleMoney->text()});
-    ScriptInputs in;
-    readInto(in);
-    const QString refusal = added.entry ? TierBands::entryRefusal(in, InputPart::Rules, *added.entry) : QString();
-    if (!refusal.isEmpty())
+    m_lastAddRefused = !added.entry && !added.refusal.isEmpty();
+    if (added.entry) {
+        ScriptInputs in;
+        readInto(in);
+        // A 超额累进 list takes only lines that mark a stretch of turns.
+        const QString refusal = TierBands::entryRefusal(in, InputPart::Rules, *added.entry);
+        if (refusal.isEmpty()) {
+            m_editor->addRuleLine(lstRules, *added.entry);
+            return;
+        }
+        m_lastAddRefused = true;
         platform::dialogs().messageBox(refusal, caption(), platform::MB_ICONWARNING);
-    else if (added.entry)
-        m_editor->addRuleLine(lstRules, *added.entry);
-    else if (!added.refusal.isEmpty())
+        focusAndSelect(edtIFNum1);
+        return;
+    }
+    if (m_lastAddRefused) {
         platform::dialogs().messageBox(added.refusal, caption(), platform::MB_ICONWARNING);
+        if (QWidget* field = fieldOf(added.field))
+            focusAndSelect(field);
+    }
+}
+
+QWidget* CountRulesPage::fieldOf(EntryMends::Field field) const
+{
+    switch (field) {
+    case EntryMends::Field::None:
+        break;
+    case EntryMends::Field::Type:
+        return cbbType;
+    case EntryMends::Field::TypeCal:
+        return cbbTypeCal;
+    case EntryMends::Field::Symbol1:
+        return cbbSymbol1;
+    case EntryMends::Field::Number1:
+        return edtIFNum1;
+    case EntryMends::Field::Symbol2:
+        return cbbSymbol2;
+    case EntryMends::Field::Number2:
+        return edtIFNum2;
+    case EntryMends::Field::Value:
+        return edtRuleMoney;
+    }
+    return nullptr;
 }
 
 bool CountRulesPage::putInFields(const QString& line)
@@ -150,4 +190,23 @@ void CountRulesPage::load(const ScriptInputs& in)
     setEntries(lstGoodsListCal, in.goodsCal);
     setEntries(lstRules, in.rules);
     showTierKind(cbbTierKind, in.countKind);
+}
+
+void CountRulesPage::clearEntryFields()
+{
+    for (QComboBox* c : {cbbSymbol1, cbbSymbol2})
+        showInSelector(c, QString());
+    for (QLineEdit* e : {edtGoodsIF, edtGoodsCal, edtIFNum1, edtIFNum2, edtRuleMoney})
+        e->clear();
+}
+
+void CountRulesPage::showProblems(const QList<ScriptChecks::Problem>& problems)
+{
+    markProblems(lstGoodsList, InputPart::GoodsIF, problems);
+    markProblems(lstGoodsListCal, InputPart::GoodsCal, problems);
+    markProblems(lstRules, InputPart::Rules, problems);
+    Controls::showProblems(
+        lblRuleProblems,
+        {InputPart::Type, InputPart::TypeCal, InputPart::GoodsIF, InputPart::GoodsCal, InputPart::Rules},
+        problems);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/EntryMends.h"
+#include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
 
 #include <QChar>
@@ -36,7 +38,8 @@ struct CountRulesControls {
     QLineEdit* edtRuleMoney = nullptr;
     QPushButton* btnAddRule = nullptr;
     QLabel* Label4 = nullptr;
-    QListWidget* lstRules = nullptr; // count rule lines
+    QListWidget* lstRules = nullptr;   // count rule lines
+    QLabel* lblRuleProblems = nullptr; // the problems of the page's entries, as 试算 lists them
     QLabel* lblTierKind = nullptr;
     QComboBox* cbbTierKind = nullptr; // how the count tiers pay: RuleLines::tierKinds() in order
 };
@@ -58,7 +61,8 @@ public:
     void btnAddGoodsCalClick();
     void edtIFNum1KeyPress(QChar& Key);
     void edtRuleMoneyKeyPress(QChar& Key);
-    // Adds the rule line of the fields (replaces the line in edit mode); a refusal is shown in a box.
+    // Adds the rule line of the fields (replaces the line in edit mode); a refusal is shown in a box, and
+    // the focus goes to the field it names, its text selected.
     void btnAddRuleClick();
 
     // 编辑 of line: its bounds and amount into the fields; false, changing nothing, for a line that doesn't
@@ -68,11 +72,18 @@ public:
     void readInto(ScriptInputs& in) const;
     // Shows the page's part of in.
     void load(const ScriptInputs& in);
+    // Empties the entry fields (the operators and bounds, the amount, the category edits).
+    void clearEntryFields();
+    // Shows the problems of the page's entries: their lines marked, their messages beside the rule list.
+    void showProblems(const QList<ScriptChecks::Problem>& problems);
 
 private:
     // Adds the category in edit to list, mended; a refusal is shown and the text stays in edit.
     void addCategory(QLineEdit* edit, QListWidget* list);
 
+    QWidget* fieldOf(EntryMends::Field field) const;
+
     int m_codePage;
     ListEditor* m_editor = nullptr;
+    bool m_lastAddRefused = false;
 };

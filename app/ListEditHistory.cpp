@@ -18,13 +18,23 @@ ListEdit ListEdit::inverse() const
 void ListEditHistory::record(const ListEdit& edit)
 {
     m_edits.append(edit);
+    m_undone.clear();
 }
 
 std::optional<ListEdit> ListEditHistory::takeUndo()
 {
     if (m_edits.isEmpty())
         return std::nullopt;
-    return m_edits.takeLast().inverse();
+    m_undone.append(m_edits.takeLast());
+    return m_undone.last().inverse();
+}
+
+std::optional<ListEdit> ListEditHistory::takeRedo()
+{
+    if (m_undone.isEmpty())
+        return std::nullopt;
+    m_edits.append(m_undone.takeLast());
+    return m_edits.last();
 }
 
 std::optional<int> ListEditHistory::moveTarget(int row, int count, int step)

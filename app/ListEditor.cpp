@@ -1,6 +1,7 @@
 #include "app/ListEditor.h"
 
 #include "app/Controls.h"
+#include "app/EntryNote.h"
 #include "platform/Dialogs.h"
 
 #include <algorithm>
@@ -56,6 +57,25 @@ bool ListEditor::handleListKey(QListWidget* list, const QKeyEvent* key)
     return false;
 }
 
+bool ListEditor::isRedoKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
+           (key->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+           key->matches(QKeySequence::Redo);
+}
+
+bool ListEditor::handleRedoKey()
+{
+    if (QLineEdit* field = Controls::textFieldOf(QApplication::focusWidget());
+        field && field->isRedoAvailable()) {
+        field->redo(); // a line edit takes only its own system's key for it
+        return true;
+    }
+    redoListEdit();
+    return true;
+}
+
 bool ListEditor::handleUndoKey()
 {
     if (const QLineEdit* field = Controls::textFieldOf(QApplication::focusWidget());
@@ -78,24 +98,24 @@ void ListEditor::showListMenu(QListWidget* list, const QPoint& pos)
             menu->addAction(QStringLiteral("编辑"), this, [this, list] { editSelectedEntry(list); });
         edit->setEnabled(row >= 0);
     }
+    // The keys are the window's, written after a tab as Chinese software writes them ("Ctrl+↑"): Qt's own
+    // text of a shortcut would read "Ctrl+上方向".
     QAction* remove =
-        menu->addAction(QStringLiteral("删除"), this, [this, list] { deleteSelectedEntry(list); });
-    remove->setShortcut(QKeySequence::Delete);
+        menu->addAction(QStringLiteral("删除\tDel"), this, [this, list] { deleteSelectedEntry(list); });
     remove->setEnabled(row >= 0);
     if (isRuleList(list)) {
-        QAction* up =
-            menu->addAction(QStringLiteral("上移"), this, [this, list] { moveSelectedEntry(list, -1); });
-        up->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+        QAction* up = menu->addAction(QStringLiteral("上移\tCtrl+↑"), this,
+                                      [this, list] { moveSelectedEntry(list, -1); });
         up->setEnabled(ListEditHistory::moveTarget(row, list->count(), -1).has_value());
-        QAction* down =
-            menu->addAction(QStringLiteral("下移"), this, [this, list] { moveSelectedEntry(list, 1); });
-        down->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+        QAction* down = menu->addAction(QStringLiteral("下移\tCtrl+↓"), this,
+                                        [this, list] { moveSelectedEntry(list, 1); });
         down->setEnabled(ListEditHistory::moveTarget(row, list->count(), 1).has_value());
     }
     menu->addSeparator();
-    QAction* undo = menu->addAction(QStringLiteral("撤销"), this, [this] { undoListEdit(); });
-    undo->setShortcut(QKeySequence::Undo);
+    QAction* undo = menu->addAction(QStringLiteral("撤销\tCtrl+Z"), this, [this] { undoListEdit(); });
     undo->setEnabled(m_history.canUndo());
+    QAction* redo = menu->addAction(QStringLiteral("重做\tCtrl+Y"), this, [this] { redoListEdit(); });
+    redo->setEnabled(m_history.canRedo());
     menu->popup(pos);
 }
 
@@ -106,6 +126,8 @@ void ListEditor::deleteSelectedEntry(QListWidget* list)
         return;
     applyAndRecord({ListEdit::Kind::Remove, listIndex(list), row, 0, list->item(row)->text()});
     clearSelection(list);
+    // A double-click deletes at once: the page says what went and how it comes back.
+    EntryNote::show(list, QStringLiteral("已删除第%1行（Ctrl+Z 撤销）").arg(row + 1));
 }
 
 void ListEditor::moveSelectedEntry(QListWidget* list, int step)
@@ -157,22 +179,44 @@ bool ListEditor::undoListEdit()
         m_history.clear();
         return false;
     }
-    const List& l = m_lists[undo->list];
-    // Shows what was taken back: its page, and the entry selected unless it is gone.
+    showApplied(*undo);
+    // Redo then makes this edit again first, not the typing before it.
+    forgetTypingBeforeListEdit();
+    return true;
+}
+
+bool ListEditor::redoListEdit()
+{
+    const std::optional<ListEdit> redo = m_history.takeRedo();
+    if (!redo)
+        return false;
+    if (m_editing && m_editing->list == redo->list)
+        cancelEditing();
+    if (!apply(*redo)) {
+        m_history.clear();
+        return false;
+    }
+    showApplied(*redo);
+    forgetTypingBeforeListEdit();
+    return true;
+}
+
+void ListEditor::showApplied(const ListEdit& edit)
+{
+    const List& l = m_lists[edit.list];
     m_pages->setCurrentWidget(l.page);
-    switch (undo->kind) {
+    switch (edit.kind) {
     case ListEdit::Kind::Remove:
         clearSelection(l.widget);
         break;
     case ListEdit::Kind::Insert:
     case ListEdit::Kind::Replace:
-        l.widget->setCurrentRow(undo->row, QItemSelectionModel::ClearAndSelect);
+        l.widget->setCurrentRow(edit.row, QItemSelectionModel::ClearAndSelect);
         break;
     case ListEdit::Kind::Move:
-        l.widget->setCurrentRow(undo->to, QItemSelectionModel::ClearAndSelect);
+        l.widget->setCurrentRow(edit.to, QItemSelectionModel::ClearAndSelect);
         break;
     }
-    return true;
 }
 
 void ListEditor::clearHistory()

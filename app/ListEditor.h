@@ -49,6 +49,8 @@ public:
     bool replace(QListWidget* list, int row, const QString& before, const QString& after);
     // Takes back the newest edit of any list and shows it; false when none is left.
     bool undoListEdit();
+    // Makes again the edit that undo took back last and shows it; false when none is left.
+    bool redoListEdit();
     // Forgets every edit and leaves edit mode, for when the lists are replaced whole.
     void clearHistory();
 
@@ -66,12 +68,19 @@ public:
     // Ctrl+Z: takes back what was typed in the focused field since the last list edit first (false: the
     // field handles the key), then the list edits (true).
     bool handleUndoKey();
+    // Ctrl+Y and Ctrl+Shift+Z: whether key is one of them.
+    static bool isRedoKey(const QKeyEvent* key);
+    // Either: what the focused field can make again first (false: the field handles it), then the list
+    // edits (true).
+    bool handleRedoKey();
 
 private:
     int listIndex(const QListWidget* list) const;
     bool isRuleList(const QListWidget* list) const;
     void showListMenu(QListWidget* list, const QPoint& pos);
     void applyAndRecord(const ListEdit& edit);
+    // Shows the list edit just applied by undo or redo: its page, and the entry selected unless it is gone.
+    void showApplied(const ListEdit& edit);
     // Applies edit to its list; false, changing nothing, when the list no longer fits it.
     bool apply(const ListEdit& edit);
     void markEditedLine(bool on);

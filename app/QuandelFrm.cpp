@@ -212,7 +212,8 @@ void TQuandelForm::createFileButton()
     actOpen = addFileCommand(QStringLiteral("打开阶梯…"), QKeySequence(Qt::CTRL | Qt::Key_O),
                              [this] { openScript(); });
     actPrint = addFileCommand(QStringLiteral("打印规则说明…"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
-        reportingErrors([this] { RuleSheetPrinter::print(ruleSheet(), this); });
+        if (settleBeforeSheet(QStringLiteral("打印")))
+            reportingErrors([this] { RuleSheetPrinter::print(ruleSheet(), this); });
     });
     actExportPdf = addFileCommand(QStringLiteral("导出PDF…"), QKeySequence(Qt::CTRL | Qt::Key_E),
                                   [this] { exportRuleSheet(); });
@@ -232,13 +233,22 @@ void TQuandelForm::presentStaffTable()
 
 RuleSheet TQuandelForm::ruleSheet() const
 {
-    RuleSheet sheet = RuleSheet::of(scriptInputs(), QDate::currentDate(), m_codePage);
-    sheet.notWritten = isModified();
-    return sheet;
+    // The sheet is for the staff room: whether the rules are in force yet is asked before, not printed.
+    return RuleSheet::of(scriptInputs(), QDate::currentDate(), m_codePage);
+}
+
+bool TQuandelForm::settleBeforeSheet(const QString& verb)
+{
+    return !isModified() ||
+           settleChanges(QStringLiteral("这些规则和最近生成的阶梯文件不同，还没有生效：员工看到的说明会和现在"
+                                        "算提成的规则不一样。\n%1前生成阶梯文件吗？")
+                             .arg(verb));
 }
 
 void TQuandelForm::exportRuleSheet()
 {
+    if (!settleBeforeSheet(QStringLiteral("导出")))
+        return;
     QString path = platform::dialogs().saveFileName(QStringLiteral("导出PDF"),
                                                     RuleSheetPrinter::defaultPdfPath(m_scriptFolder),
                                                     QStringLiteral("PDF 文件 (*.pdf)"));
@@ -246,7 +256,11 @@ void TQuandelForm::exportRuleSheet()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    reportingErrors([&] { RuleSheetPrinter::exportPdf(ruleSheet(), path); });
+    reportingErrors([&] {
+        RuleSheetPrinter::exportPdf(ruleSheet(), path);
+        platform::dialogs().messageBox(QStringLiteral("已导出 ") + QDir::toNativeSeparators(path), caption(),
+                                       platform::MB_ICONINFORMATION);
+    });
 }
 
 QAction* TQuandelForm::addFileCommand(const QString& text, const QKeySequence& key, std::function<void()> run)
@@ -318,7 +332,12 @@ void TQuandelForm::connectHandlers()
         connect(m, &QAbstractItemModel::rowsInserted, this, &TQuandelForm::scheduleTrial);
         connect(m, &QAbstractItemModel::rowsRemoved, this, &TQuandelForm::scheduleTrial);
         connect(m, &QAbstractItemModel::rowsMoved, this, &TQuandelForm::scheduleTrial);
-        connect(m, &QAbstractItemModel::dataChanged, this, &TQuandelForm::scheduleTrial);
+        // A text changed; not the marks of the problems or of edit mode, which the refresh itself sets.
+        connect(m, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                        scheduleTrial();
+                });
         connect(m, &QAbstractItemModel::modelReset, this, &TQuandelForm::scheduleTrial);
     }
     connect(chkModelType, &QCheckBox::toggled, this, &TQuandelForm::scheduleTrial);
@@ -353,12 +372,16 @@ bool TQuandelForm::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
     }
+    if (event->type() == QEvent::ShortcutOverride)
+        return isFileShortcut(watched, static_cast<QKeyEvent*>(event));
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !isAncestorOf(widget))
         return false;
+    if (ListEditor::isRedoKey(key))
+        return m_editor->handleRedoKey();
     if (key->matches(QKeySequence::Undo))
         return m_editor->handleUndoKey();
     if (key->key() == Qt::Key_Escape && m_editor->editedList()) {
@@ -379,6 +402,20 @@ bool TQuandelForm::eventFilter(QObject* watched, QEvent* event)
     if (const auto handler = m_keyHandlers.value(control))
         handler(k);
     return true;
+}
+
+// A line edit claims Ctrl+E (the line's end, with X11's keys) before the window's file command sees it: the
+// window's commands win in its fields, so the key is kept from them.
+bool TQuandelForm::isFileShortcut(QObject* watched, const QKeyEvent* key) const
+{
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !isAncestorOf(widget))
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* a : mnuFile->actions())
+        if (!a->shortcut().isEmpty() && a->shortcut() == pressed)
+            return true;
+    return false;
 }
 
 void TQuandelForm::showEvent(QShowEvent* event)
@@ -807,6 +844,9 @@ void TQuandelForm::loadInputs(const ScriptInputs& in)
     m_countPage->load(in);
     m_cardPage->load(in);
     m_editor->clearHistory();
+    // The fields held the tier of the rules before: a stray 加入规则 must add nothing.
+    m_countPage->clearEntryFields();
+    m_cardPage->clearEntryFields();
     // What was read is what the file holds: nothing to lose until it changes.
     m_generated = scriptInputs();
 }
@@ -869,6 +909,9 @@ void TQuandelForm::refreshTrial()
         return; // the build refreshes
     const ScriptInputs in = scriptInputs();
     m_trialPage->refresh(in, m_generator);
+    // The rule pages show the same problems, where they are made.
+    m_countPage->showProblems(m_trialPage->result().problems);
+    m_cardPage->showProblems(m_trialPage->result().problems);
     if (staffTable)
         staffTable->setInputs(in);
     showPreview();

@@ -17,8 +17,9 @@
 class HistoryWindow;
 class ListEditor;
 class QAction;
-class QLabel;
+class QKeyEvent;
 class QKeySequence;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -102,7 +103,7 @@ public:
     // Adds a command to the file menu, with a shortcut that works wherever the focus is in the window;
     // returns its action. run must not throw.
     QAction* addFileCommand(const QString& text, const QKeySequence& key, std::function<void()> run);
-    // The rule sheet of the current inputs, dated today; it says so when they aren't generated yet.
+    // The rule sheet of the current inputs, dated today, for the staff room.
     RuleSheet ruleSheet() const;
     // The trial page's figure field for the host's field name ("足疗|次数"), or nullptr.
     QLineEdit* figureEdit(const QString& field) const;
@@ -197,10 +198,16 @@ private:
     void presentStaffTable();
     // The list editor, the pages not shown first built first when they aren't yet.
     ListEditor& editor();
-    // Asks where to save the rule sheet, starting beside the executable, and writes it as a PDF there.
+    // Asks where to save the rule sheet, starting beside the executable, writes it as a PDF there and
+    // confirms where.
     void exportRuleSheet();
+    // Before the rule sheet is printed or exported (verb): when the rules aren't in force yet, asks
+    // 生成 / 不生成 / 取消; true to go on.
+    bool settleBeforeSheet(const QString& verb);
     void connectHandlers();
     QWidget* controlOf(QWidget* w) const;
+    // Whether key, about to go to watched, is the shortcut of a file command of this window.
+    bool isFileShortcut(QObject* watched, const QKeyEvent* key) const;
     // The Enter and Tab order: the fixed controls, the figure fields, then the rest of the trial page.
     void updateTabOrder();
 

@@ -99,6 +99,16 @@ void TrialPage::buildControls()
     showChildrenOf(this);
 }
 
+QString TrialPage::sumDeductCaption()
+{
+    return QStringLiteral("阶梯提成（这名员工按这些规则得的提成）：");
+}
+
+QString TrialPage::deductNamedClockCaption()
+{
+    return QStringLiteral("阶梯点钟提成（单独统计时的售卡提成）：");
+}
+
 void TrialPage::refresh(const ScriptInputs& in, const ScriptGenerator& generator)
 {
     const QStringList fields = TrialCalculation::fields(in);
@@ -109,9 +119,8 @@ void TrialPage::refresh(const ScriptInputs& in, const ScriptGenerator& generator
 
     showProblems(r.problems);
     const QString none = QStringLiteral("—");
-    lblSumDeduct->setText(QStringLiteral("阶梯提成（VarSumDeduct）：") +
-                          (r.calculated ? r.sumDeduct.toString() : none));
-    lblDeductNamedClock->setText(QStringLiteral("阶梯点钟提成（VarDeductNamedClock）：") +
+    lblSumDeduct->setText(sumDeductCaption() + (r.calculated ? r.sumDeduct.toString() : none));
+    lblDeductNamedClock->setText(deductNamedClockCaption() +
                                  (r.calculated ? r.deductNamedClock.toString() : none));
     QStringList tiers;
     for (const TrialCalculation::Tier& t : r.tiers)
@@ -190,7 +199,7 @@ void TrialPage::showProblems(const QList<ScriptChecks::Problem>& problems)
         const bool error = p.severity == ScriptChecks::Severity::Error;
         auto* item = new QListWidgetItem(
             style()->standardIcon(error ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning),
-            (error ? QStringLiteral("错误：") : QStringLiteral("警告：")) + p.message);
+            ScriptChecks::shownText(p));
         item->setData(kPartRole, int(p.part));
         item->setData(kIndexRole, p.index);
         item->setToolTip(p.message);

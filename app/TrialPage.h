@@ -59,6 +59,9 @@ public:
     QLineEdit* figureEdit(const QString& field) const;
     // The figure fields, in their order on the page.
     const QList<QLineEdit*>& figureEdits() const { return m_figureEdits; }
+    // The captions of the two results, in what they mean for a staff member; the figure follows.
+    static QString sumDeductCaption();
+    static QString deductNamedClockCaption();
     // Leads to the entry of the current problem, as a click on it does.
     void showCurrentProblem();
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -70,6 +71,10 @@ public:
         }
         QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
         box.setInformativeText(detail);
+        // A one-line detail (a path, mostly) is shown whole: wrapped, a path breaks inside itself.
+        if (!detail.contains(u'\n'))
+            if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                label->setWordWrap(false);
         for (const auto& b : buttons)
             box.addButton(b.button);
         const qsizetype def = (flags & MB_DEFMASK) >> 8;

@@ -202,7 +202,7 @@ void Checker::entries()
     const RuleLines::TurnType* judging = RuleLines::turnType(m_in.type);
     const RuleLines::TurnType* calculating = RuleLines::turnType(m_in.typeCal);
     const QString choose =
-        QStringLiteral("不是“总钟”“点钟”“加钟”之一，脚本里就没有它的变量：请在下拉列表里选一个。");
+        QStringLiteral("不是“总钟”“点钟”“加钟”之一，脚本就算不出它的钟数：请在下拉列表里选一个。");
     if (counting && !judging)
         error(InputPart::Type, -1, entryName(InputPart::Type, -1, m_in.type) + choose);
     if (counting && !calculating)
@@ -222,11 +222,12 @@ void Checker::entries()
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         if (a != b)
-            warning(InputPart::GoodsCal, -1,
-                    QStringLiteral(
-                        "判断参数和计算参数都是“%1”，小类却不同：两边的合计写进同一个变量，计算的合计会"
-                        "覆盖判断的合计，阶梯就按计算小类的钟数判断了。请让两边的小类相同，或选不同的钟类。")
-                        .arg(m_in.type));
+            warning(
+                InputPart::GoodsCal, -1,
+                QStringLiteral("判断参数和计算参数都是“%1”，小类却不同：员工的档和提成都会按计算参数的小类"
+                               "（%2）的钟数算，判断参数的小类（%3）的钟数不起作用。请让两边的小类相同，"
+                               "或选不同的钟类。")
+                    .arg(m_in.type, m_in.goodsCal.join(u'、'), m_in.goodsIF.join(u'、')));
     }
 
     rules(m_in.rules, InputPart::Rules);
@@ -512,6 +513,12 @@ QString errorText(const QList<Problem>& problems)
         if (p.severity == Severity::Error)
             lines << p.message;
     return lines.join(u'\n');
+}
+
+QString shownText(const Problem& problem)
+{
+    return (problem.severity == Severity::Error ? QStringLiteral("错误：") : QStringLiteral("警告：")) +
+           problem.message;
 }
 
 std::optional<QString> mendNumber(QStringView text)

@@ -53,6 +53,8 @@ QList<Problem> checkWriting(const ScriptInputs& in, int codePage, ScriptGenerato
 QString entryName(InputPart part, int index, const QString& text);
 // Whether problems hold an error.
 bool hasErrors(const QList<Problem>& problems);
+// The problem as the window lists it: "错误：" or "警告：", then its message.
+QString shownText(const Problem& problem);
 // The errors' messages, one per line, for the error box.
 QString errorText(const QList<Problem>& problems);
 

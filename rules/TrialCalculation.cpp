@@ -2,11 +2,12 @@
 
 #include "rules/RuleSentence.h"
 
+#include "platform/Error.h"
 #include "rules/RuleLines.h"
+#include "rules/StaffTable.h"
 #include "rules/TierBands.h"
 #include "rules/TierChecks.h"
 #include "script/ScriptEvaluator.h"
-#include "platform/Error.h"
 
 #include <optional>
 
@@ -15,7 +16,8 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 // A typed figure: blanks, full-width digits and a lone point mended as in the entry fields, an optional
-// minus in front (turnover can be negative after refunds); empty counts 0. nullopt for no number.
+// minus in front (turnover can be negative after refunds), thousands separators as in the staff files;
+// empty counts 0. nullopt for no number.
 std::optional<Currency> figureValue(const QString& text)
 {
     QString t = ScriptChecks::mendCategory(text);
@@ -25,8 +27,8 @@ std::optional<Currency> figureValue(const QString& text)
     if (negative)
         t.remove(0, 1);
     const auto number = ScriptChecks::mendNumber(t);
-    if (!number)
-        return std::nullopt;
+    if (!number) // "12,000" and "1,200.50", read as the staff files are
+        return StaffTable::parseFigure(negative ? u'-' + t : t);
     return Currency::fromText(negative ? u'-' + *number : *number);
 }
 
@@ -310,8 +312,8 @@ TrialCalculation::Result TrialCalculation::calculate(const ScriptInputs& in,
             const QString typed = m_figures.value(field);
             const auto value = figureValue(typed);
             if (!value) {
-                r.failure =
-                    QStringLiteral("试算数字“%1”填的“%2”不是数：请填数字，可带小数点。").arg(field, typed);
+                r.failure = QStringLiteral("试算数字“%1”填的“%2”不是数：请填数字，如 15 或 1,200.50。")
+                                .arg(field, typed);
                 return r;
             }
             figures.insert(field, *value);

@@ -15,6 +15,8 @@ packages=(
   tdsodbc odbc-postgresql postgresql
   # run: Chinese texts need a CJK font and Qt's own Chinese translations; Xvfb for a machine without display
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth
+  # the window looked at as its user sees it: driven under Xvfb by xdotool, screenshots taken by ImageMagick
+  xdotool imagemagick
   # tests and benchmarks; the Free Pascal compiler stands in for the script's host, pdftotext reads exported sheets
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcpp-httplib-dev
   fp-compiler fp-units-rtl poppler-utils

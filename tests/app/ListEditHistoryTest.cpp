@@ -8,6 +8,7 @@ class ListEditHistoryTest : public QObject {
     Q_OBJECT
 private slots:
     void undoTakesBackNewestFirst();
+    void redoMakesAgainWhatUndoTookBack();
     void inverse_data();
     void inverse();
     void moveTarget_data();
@@ -42,6 +43,33 @@ void ListEditHistoryTest::undoTakesBackNewestFirst()
     history.record(add);
     history.clear();
     QVERIFY(!history.takeUndo());
+}
+
+void ListEditHistoryTest::redoMakesAgainWhatUndoTookBack()
+{
+    ListEditHistory history;
+    QVERIFY(!history.canRedo());
+    QVERIFY(!history.takeRedo());
+
+    const ListEdit add{Kind::Insert, 2, 0, 0, QStringLiteral("(总钟>=10)\\总钟\\5")};
+    const ListEdit move{Kind::Move, 2, 1, 0, QStringLiteral("(总钟>=20)\\总钟\\8")};
+    history.record(add);
+    history.record(move);
+    history.takeUndo();
+    history.takeUndo();
+    QVERIFY(history.canRedo());
+    QCOMPARE(history.takeRedo(), add); // the edit itself, the last taken back first
+    QCOMPARE(history.takeRedo(), move);
+    QVERIFY(!history.takeRedo());
+    // Made again, it is taken back again.
+    QCOMPARE(history.takeUndo(), move.inverse());
+
+    // A new edit ends what can be made again.
+    history.record(add);
+    QVERIFY(!history.canRedo());
+    history.takeUndo();
+    history.clear();
+    QVERIFY(!history.canRedo() && !history.canUndo());
 }
 
 void ListEditHistoryTest::inverse_data()

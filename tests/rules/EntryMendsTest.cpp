@@ -8,6 +8,10 @@ class EntryMendsTest : public QObject {
 private slots:
     void mends_data();
     void mends();
+    void refusalNamesItsField_data();
+    void refusalNamesItsField();
+    void percentAsFraction_data();
+    void percentAsFraction();
 };
 
 void EntryMendsTest::mends_data()
@@ -22,13 +26,14 @@ void EntryMendsTest::mends_data()
         << "(总钟>=10)\\总钟\\5" << "";
     QTest::newRow("two bounds") << "count" << QStringList{"点钟", ">=", "10", "<", "20", "总钟", "5"}
         << "(点钟>=10)and(点钟<20)\\总钟\\5" << "";
-    // Typed text is never dropped without a word: half a second bound is refused, naming the field.
+    // An operator without its number is a one-bound line: the open top after a closed tier, entered by
+    // emptying the second number. A number without its operator is refused: it would be lost without a word.
     QTest::newRow("second operator without its number") << "count" << QStringList{"总钟", ">", "10", "<", "", "总钟", "5"}
-        << "-" << "判断规则的第二个运算符是“<”，第二个数却没有填";
+        << "(总钟>10)\\总钟\\5" << "";
     QTest::newRow("second number without its operator") << "count" << QStringList{"总钟", ">", "10", "", "20", "总钟", "5"}
         << "-" << "判断规则的第二个数“20”没有运算符";
     QTest::newRow("card: second operator without its number") << "card" << QStringList{">=", "1000", "<=", "", "0.05"}
-        << "-" << "业绩规则的第二个运算符是“<=”，第二个数却没有填";
+        << "(售卡业绩>=1000)\\提成比例\\0.05" << "";
     QTest::newRow("card: second number without its operator") << "card" << QStringList{">=", "1000", "", "8000", "0.05"}
         << "-" << "业绩规则的第二个数“8000”没有运算符";
     QTest::newRow("half a second bound, no amount: nothing, no box") << "count" << QStringList{"总钟", ">", "10", "<", "", "总钟", ""}
@@ -69,7 +74,13 @@ void EntryMendsTest::mends_data()
     QTest::newRow("full-width rate with ideographic space") << "card" << QStringList{">=", "1000", "", "", "０．０５\u3000"}
         << "(售卡业绩>=1000)\\提成比例\\0.05" << "";
     QTest::newRow("rate 5%") << "card" << QStringList{">=", "1000", "", "", "5%"}
-        << "-" << "提成比例“5%”不是数";
+        << "(售卡业绩>=1000)\\提成比例\\0.05" << "";
+    QTest::newRow("rate 3 ％, full width") << "card" << QStringList{">=", "1000", "", "", "３ ％"}
+        << "(售卡业绩>=1000)\\提成比例\\0.03" << "";
+    QTest::newRow("rate %5") << "card" << QStringList{">=", "1000", "", "", "%5"}
+        << "-" << "提成比例“%5”不是数";
+    QTest::newRow("percent in the amount") << "count" << QStringList{"总钟", ">", "10", "", "", "总钟", "5%"}
+        << "-" << "增加的金额“5%”不是数";
     QTest::newRow("rate 0,05") << "card" << QStringList{">=", "1000", "", "", "0,05"}
         << "-" << "提成比例“0,05”不是数";
     QTest::newRow("rate above 1 is added, the checks warn") << "card" << QStringList{">=", "1000", "", "", "10"}
@@ -107,6 +118,61 @@ void EntryMendsTest::mends()
         QVERIFY2(o.refusal.contains(refusal), qPrintable(o.refusal));
         QVERIFY2(o.refusal.endsWith(QStringLiteral("没有加入。")), qPrintable(o.refusal));
     }
+}
+
+void EntryMendsTest::refusalNamesItsField_data()
+{
+    QTest::addColumn<QStringList>("fields"); // count: type s1 n1 s2 n2 typeCal money
+    QTest::addColumn<int>("field");          // EntryMends::Field
+
+    using F = EntryMends::Field;
+    // clang-format off
+    QTest::newRow("judging type")       << QStringList{"全部", ">", "10", "", "", "总钟", "5"}   << int(F::Type);
+    QTest::newRow("calculation type")   << QStringList{"总钟", ">", "10", "", "", "全部", "5"}   << int(F::TypeCal);
+    QTest::newRow("first operator")     << QStringList{"总钟", "》", "10", "", "", "总钟", "5"}  << int(F::Symbol1);
+    QTest::newRow("second number alone") << QStringList{"总钟", ">", "10", "", "20", "总钟", "5"} << int(F::Symbol2);
+    QTest::newRow("second operator")    << QStringList{"总钟", ">", "10", "=<=", "20", "总钟", "5"} << int(F::Symbol2);
+    QTest::newRow("second number")      << QStringList{"总钟", ">", "10", "<", "922337203685478", "总钟", "5"} << int(F::Number2);
+    QTest::newRow("amount")             << QStringList{"总钟", ">", "10", "", "", "总钟", "  "}  << int(F::Value);
+    QTest::newRow("added: none")        << QStringList{"总钟", ">", "10", "", "", "总钟", "5"}   << int(F::None);
+    // clang-format on
+}
+
+void EntryMendsTest::refusalNamesItsField()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(int, field);
+    const EntryMends::Outcome o =
+        EntryMends::countLine({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
+    QCOMPARE(int(o.field), field);
+}
+
+void EntryMendsTest::percentAsFraction_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("fraction"); // "-": none
+
+    // clang-format off
+    QTest::newRow("3%")      << "3%"      << "0.03";
+    QTest::newRow("3 %")     << "3 %"     << "0.03";
+    QTest::newRow("３％")    << "３％"    << "0.03";
+    QTest::newRow("12.5%")   << "12.5%"   << "0.125";
+    QTest::newRow("100%")    << "100%"    << "1";
+    QTest::newRow("0.5%")    << "0.5%"    << "0.005";
+    QTest::newRow("150%")    << "150%"    << "1.5";
+    QTest::newRow("5.%")     << "5.%"     << "0.05";
+    QTest::newRow("%")       << "%"       << "-";
+    QTest::newRow("5")       << "5"       << "-";
+    QTest::newRow("5%%")     << "5%%"     << "-";
+    QTest::newRow("五%")     << "五%"     << "-";
+    // clang-format on
+}
+
+void EntryMendsTest::percentAsFraction()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, fraction);
+    QCOMPARE(EntryMends::percentAsFraction(typed).value_or(QStringLiteral("-")), fraction);
 }
 
 QTEST_APPLESS_MAIN(EntryMendsTest)

@@ -176,7 +176,8 @@ void ScriptChecksTest::faults_data()
         << QStringList{"在总钟为20时都成立", "把第1行的 <=20 改为 <20"};
     QTest::newRow("same type, different categories")
         << with([](ScriptInputs& in) { in.goodsCal = {"推拿"}; }) << W << InputPart::GoodsCal << -1
-        << QStringList{"都是“总钟”", "覆盖"};
+        << QStringList{"都是“总钟”", "按计算参数的小类（推拿）的钟数算",
+                       "判断参数的小类（足疗）的钟数不起作用"};
     QTest::newRow("a category twice") << with([](ScriptInputs& in) {
         in.goodsIF = {"足疗", "推拿", "足疗"};
     }) << W << InputPart::GoodsIF << 2 << QStringList{"第3项“足疗”和第1项相同", "两次"};
