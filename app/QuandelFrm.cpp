@@ -1,6 +1,7 @@
 #include "app/QuandelFrm.h"
 
 #include "app/Controls.h"
+#include "app/HistoryWindow.h"
 #include "app/ListBox.h"
 #include "app/ListEditor.h"
 #include "app/PageControl.h"
@@ -9,8 +10,11 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "rules/SchemeChanges.h"
 #include "rules/ScriptFile.h"
+#include "rules/ScriptHistory.h"
 #include "rules/ScriptInputsReader.h"
+#include "rules/StaffTable.h"
 #include "settings/MavoAppInfoUnt.h"
 
 #include <QAction>
@@ -22,9 +26,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -50,15 +56,23 @@ template <typename Run> void reportingErrors(Run run) noexcept
     }
 }
 
+// The window's caption, and before the name of the script its rules are from.
+const QString& windowCaption()
+{
+    static const QString s = QStringLiteral("阶梯生成器");
+    return s;
+}
+
 } // namespace
 
 TQuandelForm::TQuandelForm(QWidget* parent) : TQuandelForm(platform::DeploymentSettings::process(), parent) {}
 
 TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget* parent, PageBuild build)
-    : QWidget(parent), m_codePage(settings.codePage), m_scriptFolder(settings.scriptFolder)
+    : QWidget(parent), m_codePage(settings.codePage), m_scriptFolder(settings.scriptFolder),
+      m_historyLimit(settings.historyLimit)
 {
     setObjectName(QStringLiteral("QuandelForm"));
-    setWindowTitle(QStringLiteral("阶梯生成器"));
+    setWindowTitle(windowCaption());
     QFont font;
     font.setFamilies(
         {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
@@ -74,6 +88,7 @@ TQuandelForm::TQuandelForm(const platform::DeploymentSettings& settings, QWidget
     pgcMian = named(new PageControl(QSize(120, 55), this), "pgcMian");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(pgcMian);
 
     TabSheet1 = m_countPage = new CountRulesPage(m_codePage, pgcMian);
@@ -167,6 +182,11 @@ bool TQuandelForm::event(QEvent* event)
         QMetaObject::invokeMethod(
             this, [this] { reportingErrors([this] { buildHiddenPages(); }); }, Qt::QueuedConnection);
     }
+    // The script in force is read once the operator sees the window.
+    if (event->type() == QEvent::Paint && m_openInForce) {
+        m_openInForce = false;
+        QMetaObject::invokeMethod(this, &TQuandelForm::openScriptInForce, Qt::QueuedConnection);
+    }
     return QWidget::event(event);
 }
 
@@ -197,6 +217,8 @@ void TQuandelForm::createFileButton()
     });
     actExportPdf = addFileCommand(QStringLiteral("导出PDF…"), QKeySequence(Qt::CTRL | Qt::Key_E),
                                   [this] { exportRuleSheet(); });
+    actHistory = addFileCommand(QStringLiteral("历史阶梯…"), QKeySequence(Qt::CTRL | Qt::Key_H),
+                                [this] { reportingErrors([this] { showHistory(); }); });
 }
 
 void TQuandelForm::presentStaffTable()
@@ -593,31 +615,103 @@ bool TQuandelForm::generate()
     const ScriptInputs inputs = scriptInputs();
     const QString path = ScriptFile::path(m_scriptFolder);
     try {
-        // Errors refuse the write in writeChecked, all in one box; warnings only are the operator's call.
+        // Errors refuse the write in writeChecked, all in one box; the changes and warnings are the
+        // operator's call.
         const QList<ScriptChecks::Problem> problems = ScriptChecks::check(inputs, m_codePage);
-        if (!problems.isEmpty() && !ScriptChecks::hasErrors(problems)) {
-            QStringList warnings;
-            for (const ScriptChecks::Problem& p : problems)
-                warnings << p.message;
-            const int answer = platform::dialogs().ask(
-                QStringLiteral("这些规则能生成脚本，但算出的提成可能和本意不同：\n") + warnings.join(u'\n') +
-                    QStringLiteral("\n\n仍然生成阶梯文件吗？"),
-                caption(), {QStringLiteral("生成"), QStringLiteral("返回修改")}, 1, platform::MB_ICONWARNING);
-            if (answer != 0)
-                return false;
-        }
-        m_mmoJT = ScriptFile::writeChecked(m_generator, inputs, path, m_codePage);
+        if (!ScriptChecks::hasErrors(problems) && !confirmReplacement(inputs, path, problems))
+            return false;
+        // The script it replaces goes into the history first; when it can't, nothing is replaced.
+        const ScriptHistory history(path, m_historyLimit);
+        m_mmoJT = ScriptFile::writeChecked(m_generator, inputs, path, m_codePage, {&history, {}, {}});
     } catch (...) {
         // Nothing may leave a Qt handler: the error box is shown here, and the window stays as it was.
         Controls::reportError();
         return false;
     }
     m_generated = inputs;
+    setOpened(QFileInfo(path).fileName());
+    showStatus({});
+    if (historyWindow)
+        historyWindow->refresh();
+    // A staff table beside the script in force reads the one now in force.
+    if (staffTable && staffTable->comparedPath() == path)
+        staffTable->compareWith(path);
     scheduleTrial();
     platform::dialogs().messageBoxWithDetail(QStringLiteral("阶梯文件生成成功!"),
                                              QStringLiteral("已写入 ") + QDir::toNativeSeparators(path),
                                              caption(), platform::MB_ICONINFORMATION);
     return true;
+}
+
+bool TQuandelForm::confirmReplacement(const ScriptInputs& inputs, const QString& path,
+                                      const QList<ScriptChecks::Problem>& problems)
+{
+    QString warnings;
+    if (!problems.isEmpty()) {
+        QStringList lines;
+        for (const ScriptChecks::Problem& p : problems)
+            lines << p.message;
+        warnings = QStringLiteral("这些规则能生成脚本，但算出的提成可能和本意不同：\n") + lines.join(u'\n') +
+                   QStringLiteral("\n\n");
+    }
+    const QStringList buttons{QStringLiteral("生成"), QStringLiteral("返回修改")};
+    const QString name = QFileInfo(path).fileName();
+    if (!QFileInfo::exists(path)) {
+        // Nothing is replaced: only the warnings are asked about.
+        return problems.isEmpty() ||
+               platform::dialogs().ask(warnings + QStringLiteral("仍然生成阶梯文件吗？"), caption(), buttons,
+                                       1, platform::MB_ICONWARNING) == 0;
+    }
+    bool caution = !problems.isEmpty();
+    bool replaced = true; // whether the file changes: a file of the same rules is no version of its own
+    QString text;
+    try {
+        const ScriptInputs old = ScriptInputsReader::fromFile(path, m_codePage);
+        const SchemeChanges changes = SchemeChanges::between(old, inputs);
+        if (changes.dropsEveryTier()) {
+            caution = true;
+            text = SchemeChanges::everyTierDropped() +
+                   QStringLiteral("现行的“%1”有%2。\n\n").arg(name, SchemeChanges::tierCount(old));
+        }
+        text += QStringLiteral("和现行的“%1”相比：\n").arg(name) + changes.lines().join(u'\n') + u'\n';
+        replaced = !changes.sameInputs();
+    } catch (const platform::Error& e) {
+        text =
+            QStringLiteral("现行的“%1”不是阶梯生成器能打开的脚本，列不出改动：%2\n").arg(name, e.message());
+    }
+    const QString difference = staffDifference(inputs, path);
+    if (!difference.isEmpty())
+        text += difference + u'\n';
+    if (replaced)
+        text +=
+            QStringLiteral("\n生成后，原来的“%1”存入“%2”文件夹。\n").arg(name, ScriptHistory::folderName());
+    text += u'\n' + warnings +
+            (caution ? QStringLiteral("仍然生成阶梯文件吗？") : QStringLiteral("生成阶梯文件吗？"));
+    return platform::dialogs().ask(text, caption(), buttons, caution ? 1 : 0,
+                                   caution ? platform::MB_ICONWARNING : platform::MB_ICONQUESTION) == 0;
+}
+
+QString TQuandelForm::staffDifference(const ScriptInputs& inputs, const QString& path) const
+{
+    if (!staffTable || !staffTable->figures())
+        return {};
+    try {
+        const StaffScript now = StaffScript::fromInputs(inputs, m_codePage);
+        const StaffScript old = StaffScript::fromFile(path, m_codePage);
+        const StaffTable table = StaffTable::build(*staffTable->figures(), now, &old);
+        for (const StaffTable::Column& c : table.columns()) {
+            if (c.header != StaffTable::differenceHeader())
+                continue;
+            const Currency total = StaffTable::number(table.total(), c);
+            const QString sign = total > Currency() ? QStringLiteral("+") : QString();
+            return QStringLiteral("员工提成表的 %1 名员工：%2合计 %3 元（新提成减现行提成）")
+                .arg(table.rows().size())
+                .arg(StaffTable::differenceHeader(), sign + StaffTable::moneyText(total));
+        }
+    } catch (const platform::Error& e) {
+        return QStringLiteral("员工提成表算不出差额：") + e.message();
+    }
+    return {};
 }
 
 void TQuandelForm::openScript()
@@ -630,18 +724,118 @@ void TQuandelForm::openScript()
                                          QStringLiteral("阶梯文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
+    if (openFile(path))
+        showStatus({});
+}
+
+bool TQuandelForm::openFile(const QString& path)
+{
     ScriptInputs in;
     try {
         in = ScriptInputsReader::fromFile(path, m_codePage);
     } catch (const platform::Error& e) {
         platform::dialogs().messageBoxWithDetail(e.message(), QDir::toNativeSeparators(path), caption(),
                                                  platform::MB_ICONERROR);
-        return;
+        return false;
     } catch (...) {
         Controls::reportError();
-        return;
+        return false;
     }
     loadInputs(in);
+    setOpened(QFileInfo(path).fileName());
+    return true;
+}
+
+void TQuandelForm::openScriptInForce()
+{
+    reportingErrors([this] {
+        const QString path = ScriptFile::path(m_scriptFolder);
+        // What the operator began before the read isn't lost for it.
+        if (!QFileInfo::exists(path) || isModified())
+            return;
+        try {
+            loadInputs(ScriptInputsReader::fromFile(path, m_codePage));
+        } catch (const platform::Error& e) {
+            showStatus(QStringLiteral("没有打开现行的“%1”，窗口从空白开始，文件保持原样：%2")
+                           .arg(QDir::toNativeSeparators(path), e.message()));
+            return;
+        }
+        setOpened(QFileInfo(path).fileName());
+    });
+}
+
+void TQuandelForm::showHistory()
+{
+    if (!historyWindow) {
+        historyWindow = new HistoryWindow(ScriptHistory(ScriptFile::path(m_scriptFolder), m_historyLimit),
+                                          m_codePage, this);
+        historyWindow->setWindowFlag(Qt::Window);
+        connect(historyWindow, &HistoryWindow::openRequested, this, &TQuandelForm::openVersion);
+        connect(historyWindow, &HistoryWindow::compareRequested, this, &TQuandelForm::compareVersion);
+    }
+    historyWindow->refresh();
+    historyWindow->show();
+    historyWindow->raise();
+    historyWindow->activateWindow();
+}
+
+void TQuandelForm::openVersion(const QString& path)
+{
+    reportingErrors([&] {
+        if (isModified() &&
+            !settleChanges(QStringLiteral("规则已修改，尚未生成阶梯文件。\n打开前生成阶梯文件吗？")))
+            return;
+        if (!openFile(path))
+            return;
+        showStatus(
+            QStringLiteral("已打开历史版本“%1”：按“生成阶梯”可让它重新生效（现行的阶梯会先存入历史）。")
+                .arg(QFileInfo(path).fileName()));
+        raise();
+        activateWindow();
+    });
+}
+
+void TQuandelForm::compareVersion(const QString& path)
+{
+    reportingErrors([&] {
+        buildHiddenPages();
+        presentStaffTable();
+        staffTable->compareWith(path);
+    });
+}
+
+void TQuandelForm::setOpened(const QString& fileName)
+{
+    setWindowTitle(windowCaption() + QStringLiteral(" - ") + fileName);
+}
+
+void TQuandelForm::showStatus(const QString& text)
+{
+    if (!lblStatus) {
+        if (text.isEmpty())
+            return;
+        // Made at the first use: most starts have nothing to say.
+        lblStatus = named(new QLabel(this), "lblStatus");
+        lblStatus->setTextFormat(Qt::PlainText);
+        lblStatus->setWordWrap(true);
+        lblStatus->setContentsMargins(8, 3, 8, 3);
+        // A palette, not a style sheet, which would need a style of its own.
+        lblStatus->setAutoFillBackground(true);
+        QPalette notice = lblStatus->palette();
+        notice.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc2));
+        notice.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+        lblStatus->setPalette(notice);
+        lblStatus->hide();
+        layout()->addWidget(lblStatus);
+    }
+    const bool was = !lblStatus->isHidden();
+    const int before = was ? lblStatus->height() : 0;
+    lblStatus->setText(text);
+    lblStatus->setVisible(!text.isEmpty());
+    // The window grows by the line and shrinks back: the pages keep their room.
+    const int after = text.isEmpty() ? 0 : lblStatus->heightForWidth(width());
+    if (after != before)
+        resize(width(), height() - before + after);
 }
 
 void TQuandelForm::loadInputs(const ScriptInputs& in)

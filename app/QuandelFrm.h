@@ -14,10 +14,12 @@
 #include <QList>
 #include <QWidget>
 
+class HistoryWindow;
 class ListEditor;
 class QAction;
 class QKeyEvent;
 class QKeySequence;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -71,6 +73,13 @@ public:
     QAction* actOpen;      // 打开阶梯… (Ctrl+O)
     QAction* actPrint;     // 打印规则说明… (Ctrl+P)
     QAction* actExportPdf; // 导出PDF… (Ctrl+E)
+    QAction* actHistory;   // 历史阶梯… (Ctrl+H)
+
+    // The window's status line beneath the pages: shown only while it has something to say (the script in
+    // force that couldn't be opened at the start, a version opened from the history); nullptr until then.
+    QLabel* lblStatus = nullptr;
+    // 历史阶梯…: the scripts that 生成阶梯 replaced; made at the first call, nullptr until then.
+    HistoryWindow* historyWindow = nullptr;
 
     // 员工提成表… on the trial page: every staff member's commission under these rules, in a window of its
     // own (staffTable), since the page has no room for a table. The table is made at the first click, for
@@ -149,6 +158,19 @@ public:
     // 打开阶梯…: asks first when the inputs changed since the last script written, then asks for the file and
     // reads it into both pages. A script the builder didn't write is reported and changes nothing.
     void openScript();
+    // Reads the script in force ("阶梯.txt" in the script folder) into both pages, as 打开阶梯… would, and
+    // names it in the title. One the window can't open is said in the status line, the window left empty
+    // and the file as it is; none there, or inputs changed already, leave the window as it is. Never throws.
+    void openScriptInForce();
+    // openScriptInForce() right after the window's first paint, which it doesn't delay: what the start does.
+    void openScriptInForceAfterFirstPaint() { m_openInForce = true; }
+    // 历史阶梯…: shows the history window, made at the first call.
+    void showHistory();
+    // 打开 of a version: asks first when the inputs changed, then reads the script at path into both pages;
+    // generating then puts it back in force. One the builder didn't write is reported and changes nothing.
+    void openVersion(const QString& path);
+    // 对比 of a version: the staff table with the script at path as the old rules beside the window's.
+    void compareVersion(const QString& path);
     // Shows the entry that a problem concerns: its page, with its line selected or its selector focused.
     void showProblemEntry(InputPart part, int index);
     // 改正 of a problem: replaces the line of mend in its list, as an edit that Ctrl+Z takes back; false,
@@ -196,6 +218,21 @@ private:
     bool settleChanges(const QString& question);
     // Puts in into both pages, as a script written from them; the list history starts anew.
     void loadInputs(const ScriptInputs& in);
+    // Reads the script at path into both pages and names it in the title; false, with the reason in an
+    // error box, when it can't.
+    bool openFile(const QString& path);
+    // Before the script in force is replaced: the changes against it, the warnings of the checks and the
+    // staff table's total difference in one question; true to write. Throws platform::Error only as the
+    // code page does.
+    bool confirmReplacement(const ScriptInputs& inputs, const QString& path,
+                            const QList<ScriptChecks::Problem>& problems);
+    // The total 差额 of the staff table's figures, new rules against the script at path, as a line; empty
+    // without figures. Never throws.
+    QString staffDifference(const ScriptInputs& inputs, const QString& path) const;
+    // The title naming the script the window's rules are from.
+    void setOpened(const QString& fileName);
+    // The status line: text, or hidden for none.
+    void showStatus(const QString& text);
 
     // The trial page follows every change, once per turn of the event loop.
     void scheduleTrial();
@@ -206,6 +243,7 @@ private:
     int m_codePage;
     QString
         m_scriptFolder; // where 阶梯.txt lies: the deployment's ScriptFolder, empty for beside the executable
+    int m_historyLimit; // how many replaced scripts 阶梯历史 keeps; 0 for all
     CountRulesPage* m_countPage;
     CardRulesPage* m_cardPage;
     TrialPage* m_trialPage;
@@ -219,4 +257,5 @@ private:
     QHash<QWidget*, std::function<void(QChar&)>> m_keyHandlers;
     bool m_shown = false;
     bool m_buildQueued = false;
+    bool m_openInForce = false; // openScriptInForce() after the first paint
 };

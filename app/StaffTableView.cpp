@@ -256,6 +256,8 @@ void StaffTableView::setComparing(bool on)
     }
     reportingErrors([&] {
         m_old.reset();
+        m_comparedPath.clear();
+        setWindowTitle(QStringLiteral("员工提成表"));
         btnCompare->setChecked(false);
         recalculate();
     });
@@ -264,16 +266,24 @@ void StaffTableView::setComparing(bool on)
 void StaffTableView::compareWith(const QString& scriptPath)
 {
     reportingErrors([&] {
+        const bool inForce = scriptPath == m_scriptPath;
         try {
             m_old = StaffScript::fromFile(scriptPath, m_codePage);
         } catch (const platform::Error& e) {
             m_old.reset();
+            m_comparedPath.clear();
+            setWindowTitle(QStringLiteral("员工提成表"));
             btnCompare->setChecked(false);
-            platform::dialogs().messageBoxWithDetail(QStringLiteral("现行阶梯不能对比：") + e.message(),
-                                                     QDir::toNativeSeparators(scriptPath),
-                                                     platform::promptCaption(), platform::MB_ICONERROR);
+            platform::dialogs().messageBoxWithDetail(
+                (inForce ? QStringLiteral("现行阶梯不能对比：") : QStringLiteral("这一版阶梯不能对比：")) +
+                    e.message(),
+                QDir::toNativeSeparators(scriptPath), platform::promptCaption(), platform::MB_ICONERROR);
             return;
         }
+        m_comparedPath = scriptPath;
+        // The columns say 现行提成: the title says which rules stand there instead.
+        setWindowTitle(inForce ? QStringLiteral("员工提成表")
+                               : QStringLiteral("员工提成表 - 对比 ") + QFileInfo(scriptPath).fileName());
         btnCompare->setChecked(true);
         recalculate();
     });

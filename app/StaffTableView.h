@@ -54,9 +54,13 @@ public:
     // reported with its line, and the button goes off. Never throws.
     void setComparing(bool on);
     // Compares with the script file at scriptPath as the old rules (the script in force, or any earlier
-    // version): its columns beside the window's rules; one that can't be read is reported with its line and
-    // the compare goes off. Never throws.
+    // version, which the title then names): its columns beside the window's rules; one that can't be read is
+    // reported with its line and the compare goes off. Never throws.
     void compareWith(const QString& scriptPath);
+    // The script file compared with, or empty when the compare is off.
+    const QString& comparedPath() const { return m_comparedPath; }
+    // The figures imported, or nullptr before any.
+    const StaffFigures* figures() const { return m_figures ? &*m_figures : nullptr; }
     // 导出结果…: asks where, then writes the table as .xlsx or .csv (by the name's ending; none gives
     // .xlsx), the members in the order shown. Never throws.
     void exportTable();
@@ -89,6 +93,7 @@ private:
     std::optional<StaffFigures> m_figures;
     QString m_figuresPath;
     std::optional<StaffScript> m_old;
+    QString m_comparedPath; // the file m_old was read from
     bool m_current = true;
     QTimer* m_pause;
     StaffTableModel* m_model;

@@ -27,6 +27,8 @@ int main(int argc, char* argv[])
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     // The pages not shown first are built right after the first paint: the operator sees the window sooner.
     TQuandelForm form(*settings, nullptr, TQuandelForm::PageBuild::AfterFirstPaint);
+    // The window opens the script in force, once it is painted: the operator sees what pays now.
+    form.openScriptInForceAfterFirstPaint();
     // For the start benchmark and the package's test: which settings file and script this start took.
     platform::exitOnFirstPaint(
         &form, QStringLiteral("quandel: settings %1, script %2")

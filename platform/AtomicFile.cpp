@@ -24,6 +24,7 @@ enum class Reason {
     NoPermission,
     NotAllowed,
     NoFolder,
+    AlreadyExists,
     NotAFolder,
     FolderOfThatName,
     NotARegularFile,
@@ -48,6 +49,8 @@ QString reasonText(Reason reason)
         return QStringLiteral("不允许的操作");
     case Reason::NoFolder:
         return QStringLiteral("文件夹不存在");
+    case Reason::AlreadyExists:
+        return QStringLiteral("同名的文件已存在");
     case Reason::NotAFolder:
         return QStringLiteral("路径中的一项不是文件夹");
     case Reason::FolderOfThatName:
@@ -95,6 +98,8 @@ QString reasonOf(int error)
         return reasonText(Reason::NotAllowed);
     case ENOENT:
         return reasonText(Reason::NoFolder);
+    case EEXIST:
+        return reasonText(Reason::AlreadyExists);
     case ENOTDIR:
         return reasonText(Reason::NotAFolder);
     case EISDIR:
@@ -144,6 +149,7 @@ struct AtomicFile::Impl {
     QByteArray tempPath; // the new file
     int fd = -1;
     bool exists = false; // whether the target existed at open()
+    bool keep = false;   // an existing target is never replaced
     bool synced = false; // sync() done and nothing written since
     struct stat fileStat {};
 
@@ -173,6 +179,10 @@ struct AtomicFile::Impl {
         exists = ::stat(file.constData(), &fileStat) == 0;
         if (!exists && errno != ENOENT)
             return false;
+        if (exists && keep) {
+            errno = EEXIST;
+            return false;
+        }
         if (exists && !S_ISREG(fileStat.st_mode)) {
             errno = S_ISDIR(fileStat.st_mode) ? EISDIR : EINVAL;
             return false;
@@ -235,8 +245,27 @@ struct AtomicFile::Impl {
             return false;
         const int closing = fd;
         fd = -1;
-        if (::close(closing) != 0 || ::rename(tempPath.constData(), file.constData()) != 0)
+        if (::close(closing) != 0)
             return false;
+        if (keep) {
+            // A second name that fails where one exists; the new file's own name goes after.
+            if (::link(tempPath.constData(), file.constData()) != 0) {
+                if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+                    return false;
+                // A file system without links: the check and the rename, as near together as can be.
+                struct stat st {};
+                if (::lstat(file.constData(), &st) == 0) {
+                    errno = EEXIST;
+                    return false;
+                }
+                if (::rename(tempPath.constData(), file.constData()) != 0)
+                    return false;
+            } else {
+                ::unlink(tempPath.constData());
+            }
+        } else if (::rename(tempPath.constData(), file.constData()) != 0) {
+            return false;
+        }
         tempPath.clear();
 
         const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
@@ -282,6 +311,8 @@ QString reasonOf(DWORD error)
         return reasonText(Reason::NotAFolder);
     case ERROR_ALREADY_EXISTS:
         return reasonText(Reason::FolderOfThatName);
+    case ERROR_FILE_EXISTS:
+        return reasonText(Reason::AlreadyExists);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return reasonText(Reason::DiskFull);
@@ -317,6 +348,7 @@ struct AtomicFile::Impl {
     std::wstring tempPath;
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool exists = false;
+    bool keep = false;   // an existing target is never replaced
     bool synced = false; // sync() done and nothing written since
 
     bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
@@ -345,6 +377,10 @@ struct AtomicFile::Impl {
             return false;
         if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             SetLastError(ERROR_ALREADY_EXISTS);
+            return false;
+        }
+        if (exists && keep) {
+            SetLastError(ERROR_FILE_EXISTS);
             return false;
         }
         if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
@@ -417,6 +453,16 @@ struct AtomicFile::Impl {
         handle = INVALID_HANDLE_VALUE;
         if (!CloseHandle(closing))
             return false;
+        if (keep) {
+            // Without MOVEFILE_REPLACE_EXISTING the move fails where a file of that name is.
+            if (!MoveFileExW(tempPath.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                if (GetLastError() == ERROR_ALREADY_EXISTS)
+                    SetLastError(ERROR_FILE_EXISTS); // a file, not a folder, of that name
+                return false;
+            }
+            tempPath.clear();
+            return true;
+        }
         bool placed = exists && ReplaceFileW(file.c_str(), tempPath.c_str(), nullptr,
                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
         // A file that went away since open(), or came, is replaced as rename() would.
@@ -449,13 +495,14 @@ QString systemFailure()
 
 #endif
 
-AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}
+AtomicFile::AtomicFile(QString path, Existing existing) : m_path(std::move(path)), m_existing(existing) {}
 
 AtomicFile::~AtomicFile() = default;
 
 bool AtomicFile::open()
 {
     m_impl = std::make_unique<Impl>();
+    m_impl->keep = m_existing == Existing::Keep;
     clearSystemError();
     return kept(m_impl->open(QFileInfo(m_path)));
 }

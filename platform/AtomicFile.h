@@ -14,8 +14,13 @@ namespace platform {
 // read-only attribute.
 class AtomicFile {
 public:
+    // What commit() does when a file is at path.
+    enum class Existing {
+        Replace, // puts the new file in its place
+        Keep,    // fails (同名的文件已存在), the file left as it is: a name is never used twice
+    };
     // Prepares to replace the file at path; nothing is touched before open().
-    explicit AtomicFile(QString path);
+    explicit AtomicFile(QString path, Existing existing = Existing::Replace);
     // Removes the new file unless it was committed.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -38,6 +43,7 @@ private:
     // ok; when not, records why from the system's last error and drops the new file.
     bool kept(bool ok);
     QString m_path;
+    Existing m_existing;
     QString m_error;
     std::unique_ptr<Impl> m_impl;
 };

@@ -104,6 +104,8 @@ const QList<Setting>& settingsTable()
              s.scriptFolder = text.isEmpty() ? QString() : QDir::cleanPath(text);
              return QString();
          }},
+        {QStringLiteral("Files"), QStringLiteral("HistoryLimit"),
+         integerSetting(&DeploymentSettings::historyLimit, 0, 999999)},
         {QStringLiteral("SystemIni"), QStringLiteral("Key"),
          [](DeploymentSettings& s, const QString& key, const QString& text) {
              if (text.isEmpty()) {
@@ -229,6 +231,7 @@ DeploymentSettings DeploymentSettings::defaults()
         .sqlLoginTimeoutSeconds = QUANDEL_SQL_LOGIN_TIMEOUT_S,
         .sqlStatementTimeoutSeconds = QUANDEL_SQL_STATEMENT_TIMEOUT_S,
         .scriptFolder = QString::fromUtf8(QUANDEL_SCRIPT_FOLDER),
+        .historyLimit = QUANDEL_HISTORY_LIMIT,
     };
 }
 

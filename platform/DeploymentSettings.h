@@ -24,6 +24,7 @@ struct DeploymentSettings {
     int sqlLoginTimeoutSeconds;     // how long connecting to a database server may take
     int sqlStatementTimeoutSeconds; // how long one statement may wait for the database server
     QString scriptFolder;           // absolute folder of the commission script; empty: the executable's
+    int historyLimit = 0;           // how many replaced scripts 阶梯历史 keeps, the newest; 0: every one
 
     // The name of the settings file beside the executable: "quandel.conf".
     static QString fileName();

@@ -103,12 +103,9 @@ bool isBand(const RuleLines::Line& line, bool card)
     return !line.comparisons.isEmpty();
 }
 
-} // namespace
-
-std::optional<QString> countBand(const RuleLines::Line& line, QStringView calculationType)
+// The turns a count band takes: "第 1–99 钟", "点钟第 5 钟起".
+QString bandTurns(const RuleLines::Line& line)
 {
-    if (!isBand(line, false))
-        return std::nullopt;
     const TierChecks::Tier t = TierChecks::tierOf(0, line, InputPart::Rules);
     const std::int64_t first = std::max<std::int64_t>(t.lo, 1);
     const QString& every = RuleLines::turnTypes().front().name;
@@ -123,16 +120,14 @@ std::optional<QString> countBand(const RuleLines::Line& line, QStringView calcul
         turns = prefix + QStringLiteral("第 %1 钟").arg(first);
     else
         turns = prefix + QStringLiteral("第 %1–%2 钟").arg(first).arg(t.hi);
-    return turns + u'：' + payPerTurn(line, calculationType);
+    return turns;
 }
 
-std::optional<QString> cardBand(const RuleLines::Line& line)
+// The part of the turnover a card-sale band takes: "售卡业绩超过 10000 元的部分".
+QString bandPart(const RuleLines::Line& line)
 {
-    if (!isBand(line, true))
-        return std::nullopt;
     const TierChecks::Tier t = TierChecks::tierOf(0, line, InputPart::CardRules);
     const QString subject = line.comparisons.front().subject;
-    const QString rate = RuleLines::isNumber(line.value) ? percent(line.value) + u'%' : quoted(line.value);
     QString part;
     if (t.lo > t.hi)
         part = subject + QStringLiteral("没有哪一部分");
@@ -143,7 +138,30 @@ std::optional<QString> cardBand(const RuleLines::Line& line)
         part = QStringLiteral("%1超过 %2 元的部分").arg(subject, number(line.comparisons[t.lower].number));
     else
         part = QStringLiteral("%1 %2 元以内的部分").arg(subject, number(line.comparisons[t.upper].number));
-    return part + QStringLiteral("：按 %1 提成").arg(rate);
+    return part;
+}
+
+// What a card-sale tier or band pays: "按 5% 提成".
+QString ratePay(const RuleLines::Line& line)
+{
+    const QString rate = RuleLines::isNumber(line.value) ? percent(line.value) + u'%' : quoted(line.value);
+    return QStringLiteral("按 %1 提成").arg(rate);
+}
+
+} // namespace
+
+std::optional<QString> countBand(const RuleLines::Line& line, QStringView calculationType)
+{
+    if (!isBand(line, false))
+        return std::nullopt;
+    return bandTurns(line) + u'：' + payPerTurn(line, calculationType);
+}
+
+std::optional<QString> cardBand(const RuleLines::Line& line)
+{
+    if (!isBand(line, true))
+        return std::nullopt;
+    return bandPart(line) + u'：' + ratePay(line);
 }
 
 namespace {
@@ -173,8 +191,7 @@ QString countTier(const RuleLines::Line& line, QStringView calculationType)
 
 QString cardTier(const RuleLines::Line& line)
 {
-    const QString rate = RuleLines::isNumber(line.value) ? percent(line.value) + u'%' : quoted(line.value);
-    return condition(line.comparisons, u"元") + QStringLiteral("：按 %1 提成").arg(rate);
+    return condition(line.comparisons, u"元") + u'：' + ratePay(line);
 }
 
 QString countTier(const ScriptInputs& in, int row)
@@ -199,6 +216,35 @@ QString cardTier(const ScriptInputs& in, int row)
         if (const auto band = cardBand(*line))
             return *band;
     return cardTier(*line);
+}
+
+TierWords countTierWords(const ScriptInputs& in, int row)
+{
+    const QString text = in.rules.value(row);
+    const auto line = RuleLines::parseCountLine(text, in.type);
+    if (!line)
+        return {unreadable(text), {}};
+    if (in.countKind == RuleLines::TierKind::Progressive && isBand(*line, false))
+        return {bandTurns(*line), payPerTurn(*line, in.typeCal)};
+    return {condition(line->comparisons, u"钟"), payPerTurn(*line, in.typeCal)};
+}
+
+TierWords cardTierWords(const ScriptInputs& in, int row)
+{
+    const QString text = in.cardRules.value(row);
+    const auto line = RuleLines::parseCardLine(text);
+    if (!line)
+        return {unreadable(text), {}};
+    if (in.cardKind == RuleLines::TierKind::Progressive && isBand(*line, true))
+        return {bandPart(*line), ratePay(*line)};
+    return {condition(line->comparisons, u"元"), ratePay(*line)};
+}
+
+QString side(const QString& turnType, const QStringList& categories)
+{
+    if (categories.isEmpty())
+        return QStringLiteral("没有计入小类，%1按 0 计").arg(turnType);
+    return QStringLiteral("%1的%2合计").arg(categories.join(u'、'), turnType);
 }
 
 QString cardSaleTotal(bool apart)

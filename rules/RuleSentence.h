@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // Tiers in plain Chinese, as staff read them on the rule sheet and the trial page names the tier that
@@ -34,6 +35,26 @@ std::optional<QString> cardBand(const RuleLines::Line& line);
 QString countTier(const ScriptInputs& in, int row);
 // The sentence of card-sale rule row of in, as countTier. Never throws.
 QString cardTier(const ScriptInputs& in, int row);
+
+// A tier's sentence in its two parts, as countTier and cardTier join them with "：": the bounds
+// ("总钟 20 钟及以上", a band's "第 1–99 钟") and what it pays ("每钟 8 元"). A line that doesn't read as
+// a rule is all bounds.
+struct TierWords {
+    QString bounds;
+    QString pay;
+
+    // The sentence: bounds "：" pay, or bounds alone when there is no pay.
+    QString text() const { return pay.isEmpty() ? bounds : bounds + u'：' + pay; }
+    bool operator==(const TierWords&) const = default;
+};
+// The words of count rule row of in, as countTier(in, row) says them. Never throws.
+TierWords countTierWords(const ScriptInputs& in, int row);
+// The words of card-sale rule row of in, as cardTier(in, row) says them. Never throws.
+TierWords cardTierWords(const ScriptInputs& in, int row);
+
+// One side of the count rules as the rule sheet says it: "足疗、按摩的总钟合计", or, without categories,
+// "没有计入小类，总钟按 0 计". Never throws.
+QString side(const QString& turnType, const QStringList& categories);
 
 // How the card-sale commission is counted, as the check box "售卡阶梯单独统计" says: apart into
 // "阶梯点钟提成", or added onto the count commission.

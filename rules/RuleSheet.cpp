@@ -7,9 +7,7 @@ namespace {
 
 QString sideText(const RuleSheet::Side& side)
 {
-    if (side.categories.isEmpty())
-        return QStringLiteral("没有计入小类，%1按 0 计").arg(side.turnType);
-    return QStringLiteral("%1的%2合计").arg(side.categories.join(u'、'), side.turnType);
+    return RuleSentence::side(side.turnType, side.categories);
 }
 
 // The tiers as the page lists them: a tier the checks speak of points there, so that nobody takes it at

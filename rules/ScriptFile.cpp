@@ -6,11 +6,14 @@
 #include "platform/ExePath.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptGenerator.h"
+#include "rules/ScriptHistory.h"
 
 #include <algorithm>
 #include <exception>
 #include <functional>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <utility>
 
 namespace ScriptFile {
@@ -140,8 +143,13 @@ void write(ScriptGenerator& generator, const ScriptInputs& in, const QString& pa
     generator = g;
 }
 
-QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage)
+QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage,
+                     const Keeping& keeping)
 {
+    const auto step = [&](Step s) {
+        if (keeping.afterStep)
+            keeping.afterStep(s);
+    };
     // The text the checks read is the one written: generated once, and encoded into the new file, flushed
     // to disk, while it is read. Once the checks pass only the rename is left; a refusal removes the new
     // file, and the earlier one was never touched.
@@ -164,9 +172,27 @@ QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const Q
                               ScriptChecks::errorText(problems));
     if (writingFailed)
         std::rethrow_exception(writingFailed);
+    step(Step::NewWritten);
+    if (keeping.history && QFileInfo::exists(path)) {
+        // A file that holds the very bytes written is no version of its own.
+        bool same = false;
+        if (const QByteArray written = encode(script, codePage); QFileInfo(path).size() == written.size()) {
+            QFile old(path);
+            same = old.open(QIODevice::ReadOnly) && old.readAll() == written;
+        }
+        if (!same) {
+            keeping.history->keep(keeping.when.isValid() ? keeping.when : QDateTime::currentDateTime());
+            step(Step::OldKept);
+        }
+    }
     if (!file.commit())
         fail(path, file.errorString());
     generator = g;
+    step(Step::NewInPlace);
+    if (keeping.history) {
+        keeping.history->prune();
+        step(Step::HistoryPruned);
+    }
     return script;
 }
 

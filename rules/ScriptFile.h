@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <QDateTime>
+
 class ScriptGenerator;
+class ScriptHistory;
 struct ScriptInputs;
 
 // The commission script on disk: "阶梯.txt" in the script folder, in the ANSI code page.
@@ -32,10 +36,29 @@ void write(ScriptGenerator& generator, const ScriptInputs& in, const QString& pa
 // code page (the file is then none the builder wrote), or for a code page the system can't convert.
 QString decode(const QByteArray& bytes, int codePage);
 
+// The steps of putting a new script in force, in order. At every point one complete script is at the
+// path, and the one it replaces is there or already in the history.
+enum class Step {
+    NewWritten,    // the new script beside the old one, flushed; the old one untouched
+    OldKept,       // the old one copied into the history (skipped when there is none, or none kept)
+    NewInPlace,    // the new one renamed over the old one
+    HistoryPruned, // versions beyond the history's limit removed
+};
+
+// What becomes of the script that a write replaces.
+struct Keeping {
+    const ScriptHistory* history = nullptr; // where it is kept; nullptr: nowhere
+    QDateTime when;                         // the time its version is named by; invalid: the current time
+    std::function<void(Step)> afterStep;    // called after each step; what it throws ends the write there
+};
+
 // What "生成阶梯" does: checks in, generates the script and replaces the file at path with it in
 // codePage; returns the script written. Errors of the checks refuse it before the file is replaced: the
 // earlier file stays, the new one written meanwhile beside it is removed, and generator is as it was.
-// Throws platform::Error listing those errors, or as write.
-QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage);
+// With keeping.history, the earlier file is first copied into that history, unless it holds the very bytes
+// written; when it can't be, nothing is replaced. Throws platform::Error listing those errors, saying why
+// the earlier file couldn't be kept (ScriptHistory::keep), or as write; or what afterStep throws.
+QString writeChecked(ScriptGenerator& generator, const ScriptInputs& in, const QString& path, int codePage,
+                     const Keeping& keeping = {});
 
 } // namespace ScriptFile

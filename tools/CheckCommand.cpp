@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/LateLibrary.h"
 #include "rules/Payslip.h"
+#include "rules/SchemeChanges.h"
 #include "rules/ScriptChecks.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptInputsReader.h"
@@ -74,6 +75,37 @@ int checkFile(const QString& path, int codePage, Outcome& o)
         status = std::max(status, error ? int(Errors) : int(Warnings));
     }
     return status;
+}
+
+// --diff OLD NEW: the changes from the old script's rules to the new one's, one a line, in the words of the
+// 生成阶梯 box. Only scripts the builder wrote have rules to compare.
+int diff(const QString& oldPath, const QString& newPath, int codePage, Outcome& o)
+{
+    ScriptInputs sides[2];
+    const QString* paths[2] = {&oldPath, &newPath};
+    for (int i = 0; i < 2; ++i) {
+        QFile file(*paths[i]);
+        if (!file.open(QIODevice::ReadOnly)) {
+            o.err += line(QStringLiteral("%1：打不开：%2").arg(shown(*paths[i]), file.errorString()));
+            return Unreadable;
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            o.err += line(QStringLiteral("%1：读不了：%2").arg(shown(*paths[i]), file.errorString()));
+            return Unreadable;
+        }
+        try {
+            sides[i] = ScriptInputsReader::fromBytes(bytes, codePage);
+        } catch (const platform::Error& e) {
+            o.err += line(shown(*paths[i]) + QStringLiteral("：") + e.message() +
+                          QStringLiteral("（--diff 只比较阶梯生成器写出的脚本）"));
+            return Errors;
+        }
+    }
+    const SchemeChanges changes = SchemeChanges::between(sides[0], sides[1]);
+    for (const QString& l : changes.lines())
+        o.out += line(l);
+    return changes.paysSame() ? SamePay : PayDiffers;
 }
 
 struct TableArgs {
@@ -156,6 +188,7 @@ QString usage()
         "                    [--out 结果.csv|结果.xlsx] [--slips 明细单.pdf] [--slips-folder 文件夹] "
         "[--title "
         "标题]\n"
+        "      quandel-check --diff 旧阶梯文件 新阶梯文件\n"
         "\n"
         "检查阶梯文件，每个问题一行，以文件名开头，措辞与生成器窗口相同。\n"
         "退出状态：0 没有问题，1 只有警告，2 有错误，3 文件不存在或读不了。\n"
@@ -175,12 +208,15 @@ QString usage()
         "--slips-folder  每名员工一个 PDF，写进这个文件夹，文件名取自工号、姓名等列。\n"
         "--title    明细单的标题，如“2027年1月 提成明细”（不给时为“提成明细”）。\n"
         "           给了 --slips 或 --slips-folder 而没有 --out 时，标准输出不写表。\n"
+        "--diff     列出从旧阶梯到新阶梯的改动，每条一行，措辞与“生成阶梯”的提示相同。\n"
+        "           退出状态：0 两个阶梯提成的算法相同，1 有不同，2 不是生成器写出的阶梯，3 文件读不了。\n"
         "\n"
         "Usage: quandel-check SCRIPT…\n"
         "       quandel-check SCRIPT --figures STAFF.csv|STAFF.xlsx [--sheet NAME] [--compare OLD_SCRIPT]\n"
         "                     [--out RESULT.csv|RESULT.xlsx] [--slips SLIPS.pdf] [--slips-folder DIR] "
         "[--title "
         "TITLE]\n"
+        "       quandel-check --diff OLD_SCRIPT NEW_SCRIPT\n"
         "\n"
         "Checks commission scripts and prints each problem on one line, prefixed by the file, worded as the\n"
         "builder's window words it. Exit status: 0 none, 1 warnings only, 2 errors, 3 unreadable or missing "
@@ -207,6 +243,9 @@ QString usage()
         "姓名).\n"
         "--title    the payslips' title (default 提成明细). With --slips or --slips-folder and no --out,\n"
         "           nothing goes to standard output. No display is needed.\n"
+        "--diff     prints the changes from OLD_SCRIPT's rules to NEW_SCRIPT's, one a line, in the words of\n"
+        "           the 生成阶梯 box. Exit status: 0 both pay the same way, 1 they differ, 2 a script the\n"
+        "           builder didn't write, 3 unreadable or missing file.\n"
         "Output is UTF-8; errors go to standard error.\n");
 }
 
@@ -216,6 +255,18 @@ Outcome run(const QStringList& args, int codePage)
     try {
         if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
             o.out = usage().toUtf8();
+            return o;
+        }
+        if (args.contains(QStringLiteral("--diff"))) {
+            QStringList files = args;
+            files.removeOne(QStringLiteral("--diff"));
+            if (files.size() != 2 || std::any_of(files.begin(), files.end(),
+                                                 [](const QString& a) { return a.startsWith(u"--"); })) {
+                o.err += line(QStringLiteral("--diff 后面要跟两个阶梯文件：旧的和新的。--help 看用法。"));
+                o.status = Errors;
+                return o;
+            }
+            o.status = diff(files[0], files[1], codePage, o);
             return o;
         }
         QStringList files;

@@ -8,6 +8,8 @@ namespace CheckCommand {
 
 // Exit statuses, settled for other programs.
 enum Status { Clean = 0, Warnings = 1, Errors = 2, Unreadable = 3 };
+// --diff: 0 when both scripts pay the same way, 1 when they differ; 2 and 3 as above.
+enum DiffStatus { SamePay = 0, PayDiffers = 1 };
 
 // What a run wrote and returned.
 struct Outcome {

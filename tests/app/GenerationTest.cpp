@@ -19,6 +19,7 @@ void GenerationTest::failedWriteIsReportedAndChangesNothing()
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     showPage(1);
+    m_dialogs->setNextChoice(0); // 生成 over the file in force
     click(f->btnSave);
     QCOMPARE(m_dialogs->messages.size(), 1); // the error report, no confirmation
     const auto report = m_dialogs->messages[0];
@@ -30,6 +31,7 @@ void GenerationTest::failedWriteIsReportedAndChangesNothing()
     QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("足疗")});
 
     // The handler reports the error itself: nothing escapes into Qt's event delivery.
+    m_dialogs->setNextChoice(0);
     try {
         f->btnSaveClick();
     } catch (...) {
@@ -40,6 +42,7 @@ void GenerationTest::failedWriteIsReportedAndChangesNothing()
 
     // Once the cause is removed the same press writes the script.
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    m_dialogs->setNextChoice(0);
     click(f->btnSave);
     QCOMPARE(m_dialogs->messages.last().text, QStringLiteral("阶梯文件生成成功!"));
     QVERIFY(m_dir->read(QStringLiteral("阶梯.txt")).startsWith("//****"));
@@ -55,7 +58,8 @@ void GenerationTest::generationChecks_data()
 
     const QString tiers = "if:足疗 cal:足疗 rule:>=/10/5 rule:>=/20/8"; // the second never applies
     // clang-format off
-    QTest::newRow("no problems")                 << "if:足疗 cal:足疗 rule:>=/10/5" << -1 << "" << "" << true;
+    QTest::newRow("no problems")                 << "if:足疗 cal:足疗 rule:>=/10/5" << 0
+                                                 << "现行的“阶梯.txt”不是阶梯生成器能打开的脚本，列不出改动" << "" << true;
     QTest::newRow("errors, all in one box")      << "if: cal: rule:>=/10/5" << -1 << ""
                                                  << "判断参数的小类第1项“”是空的|计算参数的小类第1项“”是空的" << false;
     QTest::newRow("rules of another type")       << "if:足疗 cal:足疗 rule:>=/10/5 type:点钟" << -1 << ""
@@ -94,9 +98,12 @@ void GenerationTest::generationChecks()
         const auto& q = m_dialogs->questions[0];
         QVERIFY2(q.text.contains(asked), qPrintable(q.text));
         QCOMPARE(q.buttons, (QStringList{"生成", "返回修改"}));
-        QCOMPARE(q.defaultIndex, 1);
+        // Warnings go back to editing by default; the changes alone are a question.
+        const bool warned = q.text.contains(QStringLiteral("仍然生成阶梯文件吗？"));
+        QCOMPARE(warned, QByteArray(QTest::currentDataTag()) != "no problems");
+        QCOMPARE(q.defaultIndex, warned ? 1 : 0);
         QCOMPARE(q.caption, QStringLiteral("Mavo软件提示"));
-        QCOMPARE(q.icon, platform::MB_ICONWARNING);
+        QCOMPARE(q.icon, warned ? platform::MB_ICONWARNING : platform::MB_ICONQUESTION);
     }
     if (!refused.isEmpty()) {
         QCOMPARE(m_dialogs->messages.size(), 1);

@@ -60,7 +60,12 @@ void ScriptFileFlowTest::openChangeOneTierAndGenerate()
                                                 QStringLiteral("(总钟>=20)\\总钟\\10")}));
     QVERIFY(f->isModified());
 
+    m_dialogs->setNextChoice(0);
     click(f->btnSave);
+    QCOMPARE(m_dialogs->questions.size(), 1); // what changes against the script in force
+    QVERIFY2(m_dialogs->questions[0].text.contains(
+                 QStringLiteral("钟数阶梯第2档：每钟 8 元 → 每钟 10 元\n售卡阶梯：不变")),
+             qPrintable(m_dialogs->questions[0].text));
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dir->read(script), testData("worked-example-second-tier-10.gbk.txt"));
 }

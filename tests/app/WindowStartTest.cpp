@@ -164,7 +164,7 @@ void WindowStartTest::fileMenuInTheTabRow()
     QVERIFY(f->btnFile->geometry().bottom() < f->pgcMian->tabBar()->geometry().bottom());
     QCOMPARE(f->btnFile->text(), QStringLiteral("文件"));
     QCOMPARE(f->btnFile->menu(), f->mnuFile);
-    QCOMPARE(f->mnuFile->actions(), (QList<QAction*>{f->actOpen, f->actPrint, f->actExportPdf}));
+    QCOMPARE(f->mnuFile->actions(), (QList<QAction*>{f->actOpen, f->actPrint, f->actExportPdf, f->actHistory}));
     QCOMPARE(f->actOpen->text(), QStringLiteral("打开阶梯…"));
     QCOMPARE(f->actOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 
@@ -329,13 +329,16 @@ void WindowStartTest::closePrompt()
     const qsizetype shownBefore = m_dialogs->messages.size();
     if (answer >= -1)
         m_dialogs->setNextChoice(answer);
+    const bool overFile = answer == 0 && !before.isEmpty(); // 生成 asks again, over the file in force
+    if (overFile)
+        m_dialogs->setNextChoice(0);
 
     QCOMPARE(f->close(), closed);
     QCOMPARE(f->isVisible(), !closed);
     if (answer < -1) {
         QVERIFY(m_dialogs->questions.isEmpty());
     } else {
-        QCOMPARE(m_dialogs->questions.size(), 1);
+        QCOMPARE(m_dialogs->questions.size(), overFile ? 2 : 1);
         const auto& q = m_dialogs->questions[0];
         QCOMPARE(q.buttons, (QStringList{"生成", "不生成", "取消"}));
         QCOMPARE(q.defaultIndex, 0);

@@ -96,6 +96,9 @@ void DeploymentSettingsTest::valuesOverTheDefaults_data()
         [](DeploymentSettings& s) { s.scriptFolder = QStringLiteral("/var/lib/quandel"); });
     row("empty script folder: the executable's", "[Files]\nScriptFolder=\n",
         [](DeploymentSettings& s) { s.scriptFolder.clear(); });
+    row("history limit", "[Files]\nHistoryLimit=30\n", [](DeploymentSettings& s) { s.historyLimit = 30; });
+    row("history limit 0: every version", "[Files]\nHistoryLimit=0\n",
+        [](DeploymentSettings& s) { s.historyLimit = 0; });
     row("TDS version auto", "[TransferDatabase]\nTdsVersion=auto\n",
         [](DeploymentSettings& s) { s.mssqlTdsVersion = QStringLiteral("auto"); });
     row("names without regard to case", "[transferdatabase]\nPORT=1434\n[files]\ncodepage=1252\n",
@@ -169,6 +172,9 @@ void DeploymentSettingsTest::malformedFileStopsNamingFileAndLine_data()
         QStringLiteral("TdsVersion 应为"));
     row("script folder relative", "[Files]\nScriptFolder=scripts\n", 2,
         QStringLiteral("ScriptFolder 应为绝对路径"));
+    row("history limit negative", "[Files]\nHistoryLimit=-1\n", 2,
+        QStringLiteral("HistoryLimit 应为 0 到 999999"));
+    row("history limit not a number", "[Files]\nHistoryLimit=all\n", 2, QStringLiteral("HistoryLimit 应为"));
     row("driver empty", "[TransferDatabase]\nOdbcDriver=\n", 2, QStringLiteral("OdbcDriver 不能为空"));
     row("unknown section", "[Web]\nTimeoutMs=5\n[Proxy]\n", 3, QStringLiteral("未知的节 [Proxy]"));
     row("unknown setting", "[Web]\nTimeout=5\n", 2, QStringLiteral("节 [Web] 中没有名为 Timeout 的设置"));
