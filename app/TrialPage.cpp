@@ -127,10 +127,12 @@ void TrialPage::refresh(const ScriptInputs& in, const ScriptGenerator& generator
         tiers << t.text;
     lblArithmetic->setText(r.calculated ? QStringLiteral("算式：") + r.arithmetic : r.failure);
     lblTiers->setText(tiers.join(u'\n'));
-    lblKinds->setText(r.calculated ? r.kinds : QString());
-    // As high as its lines wrap to, in the width of the page's column.
-    lblKinds->setFixedHeight(lblKinds->heightForWidth(std::max(lblKinds->width(), lblProblems->width())));
-    lblKinds->setVisible(r.calculated && !r.kinds.isEmpty());
+    const bool kinds = r.calculated && !r.kinds.isEmpty();
+    lblKinds->setText(kinds ? r.kinds : QString());
+    // As high as its lines wrap to, in the width of the page's column; an empty label answers -1.
+    if (kinds)
+        lblKinds->setFixedHeight(lblKinds->heightForWidth(std::max(lblKinds->width(), lblProblems->width())));
+    lblKinds->setVisible(kinds);
 }
 
 void TrialPage::showPreview()
