@@ -1,32 +1,14 @@
 #include "app/HistoryWindow.h"
-#include "app/QuandelFrm.h"
 #include "app/StaffTableView.h"
-#include "platform/DeploymentSettings.h"
-#include "rules/ScriptFile.h"
 #include "rules/ScriptHistory.h"
-#include "tests/support/ExeDir.h"
-#include "tests/support/TestDialogs.h"
+#include "tests/app/WindowTest.h"
 #include "tests/support/WorkedExample.h"
-
-#include <memory>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTest>
 
 // 文件 ▸ 历史阶梯…: the versions that 生成阶梯 replaced, newest first, opened back into the window or
 // compared on the staff table. Driven offscreen with keys and clicks on the real widgets.
-class HistoryWindowTest : public QObject {
+class HistoryWindowTest : public WindowTest {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
-
     void listsNewestFirst();
     void openPutsAVersionBackInForce();
     void openAsksAboutUnsavedChanges_data();
@@ -35,12 +17,10 @@ private slots:
     void limitOfTheDeployment();
 
 private:
+    // Two kept versions, the older paying 6 and the newer 7, and the script in force paying 8.
+    void prepareFolder() override;
     HistoryWindow* openHistory();
     void clickRow(int row);
-
-    std::unique_ptr<testsupport::ExeDir> m_dir;
-    std::unique_ptr<testsupport::TestDialogs> m_dialogs;
-    std::unique_ptr<TQuandelForm> f;
 };
 
 namespace {
@@ -65,27 +45,13 @@ const QDateTime kFirst(QDate(2026, 11, 2), QTime(18, 5, 9));
 
 } // namespace
 
-void HistoryWindowTest::init()
+void HistoryWindowTest::prepareFolder()
 {
-    m_dir = std::make_unique<testsupport::ExeDir>();
-    m_dialogs = std::make_unique<testsupport::TestDialogs>();
-    // Two kept versions, the older paying 6 and the newer 7, and the script in force paying 8.
     QVERIFY(QDir(m_dir->path()).mkdir(ScriptHistory::folderName()));
     m_dir->write(QStringLiteral("阶梯历史/") + ScriptHistory::fileName(kFirst), scriptOf(paying(6)));
     m_dir->write(QStringLiteral("阶梯历史/") + ScriptHistory::fileName(kFirst.addDays(30)),
                  scriptOf(paying(7)));
     m_dir->write(kScript, scriptOf(paying(8)));
-    f = std::make_unique<TQuandelForm>();
-    f->show();
-    QApplication::setActiveWindow(f.get());
-    QVERIFY(QTest::qWaitForWindowActive(f.get()));
-}
-
-void HistoryWindowTest::cleanup()
-{
-    f.reset();
-    m_dialogs.reset();
-    m_dir.reset();
 }
 
 // Ctrl+H, the file menu's 历史阶梯…; nullptr when no window shows.

@@ -160,12 +160,7 @@ void KeyboardFlowTest::enterMovesFocus()
     QFETCH(int, page);
     QFETCH(QString, from);
     QFETCH(QString, to);
-    showPage(page);
-    auto* start = f->findChild<QWidget*>(from);
-    QVERIFY(start);
-    start->setFocus(Qt::OtherFocusReason);
-    enter();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = enterFrom(page, from);
     QVERIFY(focus);
     while (focus && focus->objectName() != to && focus != f.get())
         focus = focus->parentWidget();

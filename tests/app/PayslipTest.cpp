@@ -1,35 +1,20 @@
 #include "rules/Payslip.h"
 #include "app/PayslipPrinter.h"
-#include "app/QuandelFrm.h"
 #include "app/StaffTableModel.h"
 #include "app/StaffTableView.h"
-#include "tests/support/ExeDir.h"
-#include "tests/support/NextModal.h"
-#include "tests/support/TestDialogs.h"
+#include "tests/app/WindowTest.h"
 
-#include <memory>
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPrinter>
-#include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTest>
 
 // Payslips (提成明细单) from the staff table, driven as the operator drives it offscreen: one PDF of all
 // slips and one PDF per member, read back with poppler's pdftotext; each member's figures and arithmetic on
 // their own slip and on nobody else's.
-class PayslipTest : public QObject {
+class PayslipTest : public WindowTest {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void onePdfInTheOrderShown();
     void onePdfPerMember();
     void cancelledWritesNothing();
@@ -40,21 +25,12 @@ private slots:
     void printedThroughTheSystemsDialog();
 
 private:
-    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2)); }
+    // The staff files, made by Python.
+    void prepareFolder() override;
     StaffTableView* openComparedTable();
-
-    std::unique_ptr<testsupport::ExeDir> m_dir;
-    std::unique_ptr<testsupport::TestDialogs> m_dialogs;
-    std::unique_ptr<TQuandelForm> f;
 };
 
 namespace {
-
-QByteArray testData(const char* name)
-{
-    QFile file(QStringLiteral(QUANDEL_TEST_DATA_DIR "/") + QString::fromUtf8(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The text of a PDF as poppler reads it, in reading order; page breaks as form feeds.
 QString pdfText(const QString& path)
@@ -118,26 +94,13 @@ QString wrongIn(const QString& slip, const Member& member)
 
 } // namespace
 
-void PayslipTest::init()
+void PayslipTest::prepareFolder()
 {
-    m_dir = std::make_unique<testsupport::ExeDir>();
-    m_dialogs = std::make_unique<testsupport::TestDialogs>();
     QProcess python;
     python.start(QStringLiteral(QUANDEL_PYTHON3),
                  {QStringLiteral(QUANDEL_STAFF_FILES), QStringLiteral("make"), m_dir->path()});
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
-    f = std::make_unique<TQuandelForm>();
-    f->show();
-    QApplication::setActiveWindow(f.get());
-    QVERIFY(QTest::qWaitForWindowActive(f.get()));
-}
-
-void PayslipTest::cleanup()
-{
-    f.reset();
-    m_dialogs.reset();
-    m_dir.reset();
 }
 
 // The worked example in force, its second tier paying 10 in the window, the staff file imported and the

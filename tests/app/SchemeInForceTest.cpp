@@ -1,34 +1,14 @@
-#include "app/QuandelFrm.h"
 #include "app/StaffTableModel.h"
 #include "app/StaffTableView.h"
-#include "platform/DeploymentSettings.h"
-#include "rules/ScriptFile.h"
 #include "rules/ScriptHistory.h"
-#include "tests/support/ExeDir.h"
-#include "tests/support/TestDialogs.h"
+#include "tests/app/WindowTest.h"
 #include "tests/support/WorkedExample.h"
-
-#include <memory>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTest>
 
 // The scheme in force: the window opens it at its start, 生成阶梯 says what changes against it before
 // replacing it, and the script replaced is kept in 阶梯历史. Driven as the operator drives the window.
-class SchemeInForceTest : public QObject {
+class SchemeInForceTest : public WindowTest {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
-
     void start_data();
     void start();
     void startLeavesWhatWasTyped();
@@ -40,47 +20,23 @@ private slots:
     void notKeptNothingReplaced();
 
 private:
+    // Each test writes the script in force first and starts the window itself.
+    bool windowAtInit() const override { return false; }
     void startWindow();
     void steps(const QString& script);
-    void click(QWidget* w);
     void type(QWidget* w, const QString& text);
-    QStringList entries(const QListWidget* list) const;
-
-    std::unique_ptr<testsupport::ExeDir> m_dir;
-    std::unique_ptr<testsupport::TestDialogs> m_dialogs;
-    std::unique_ptr<TQuandelForm> f;
 };
 
 namespace {
-
-QByteArray testData(const char* name)
-{
-    QFile file(QStringLiteral(QUANDEL_TEST_DATA_DIR "/") + QString::fromLatin1(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QString kScript = QStringLiteral("阶梯.txt");
 
 } // namespace
 
-void SchemeInForceTest::init()
-{
-    m_dir = std::make_unique<testsupport::ExeDir>();
-    m_dialogs = std::make_unique<testsupport::TestDialogs>();
-}
-
-void SchemeInForceTest::cleanup()
-{
-    f.reset();
-    m_dialogs.reset();
-    m_dir.reset();
-}
-
 // The window as the program starts it: the pages and the script in force after the first paint.
 void SchemeInForceTest::startWindow()
 {
-    f = std::make_unique<TQuandelForm>(platform::DeploymentSettings::process(), nullptr,
-                                       TQuandelForm::PageBuild::AfterFirstPaint);
+    startBuildingAfterFirstPaint();
     f->openScriptInForceAfterFirstPaint();
     QVERIFY(!f->hiddenPagesBuilt());
     f->show();
@@ -88,11 +44,6 @@ void SchemeInForceTest::startWindow()
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
     QTRY_VERIFY(f->hiddenPagesBuilt());
     QTest::qWait(0);
-}
-
-void SchemeInForceTest::click(QWidget* w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
 }
 
 // Text into a field as the operator types it: ASCII as keys, Chinese as an input method commits it.
@@ -112,14 +63,6 @@ void SchemeInForceTest::type(QWidget* w, const QString& text)
             QApplication::sendEvent(w, &commit);
         }
     }
-}
-
-QStringList SchemeInForceTest::entries(const QListWidget* list) const
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
 }
 
 // Steps of the operator, blank-separated: "rule:>=/30/12" a count tier, "card:>=/500/0.03" a card-sale
@@ -218,8 +161,7 @@ void SchemeInForceTest::start()
 void SchemeInForceTest::startLeavesWhatWasTyped()
 {
     m_dir->write(kScript, testData("worked-example.gbk.txt"));
-    f = std::make_unique<TQuandelForm>(platform::DeploymentSettings::process(), nullptr,
-                                       TQuandelForm::PageBuild::AfterFirstPaint);
+    startBuildingAfterFirstPaint();
     f->lstGoodsList->addItem(QStringLiteral("按摩"));
     f->openScriptInForce();
     QCOMPARE(entries(f->lstGoodsList), QStringList{QStringLiteral("按摩")});

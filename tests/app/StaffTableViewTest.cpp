@@ -1,88 +1,47 @@
 #include "app/StaffTableView.h"
-#include "app/QuandelFrm.h"
 #include "app/StaffTableModel.h"
-#include "tests/support/ExeDir.h"
-#include "tests/support/TestDialogs.h"
+#include "tests/app/WindowTest.h"
 
-#include <memory>
-#include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QProcess>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTabWidget>
-#include <QTest>
 
 // The staff table driven as the operator drives it, offscreen: from the trial page, import the staff file,
 // change a tier and see the table follow, compare with the script in force, sort, export.
-class StaffTableViewTest : public QObject {
+class StaffTableViewTest : public WindowTest {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void importFollowCompareSortExport();
     void refusedFilesKeepTheTable();
     void largeTableWaitsForAPause();
     void layoutShowsWhatMatters();
 
 private:
-    void click(QWidget* w);
+    // The staff files, made by Python.
+    void prepareFolder() override;
     void openWorkedExample();
     StaffTableView* openStaffTable();
     void import(const QString& name);
     // The cells of the table as shown (sorted), by header.
     QString shown(int row, const QString& header) const;
     int columnOf(const QString& header) const;
-
-    std::unique_ptr<testsupport::ExeDir> m_dir;
-    std::unique_ptr<testsupport::TestDialogs> m_dialogs;
-    std::unique_ptr<TQuandelForm> f;
 };
 
 namespace {
 
 const QString kHelper = QStringLiteral(QUANDEL_STAFF_FILES);
 
-QByteArray testData(const char* name)
-{
-    QFile file(QStringLiteral(QUANDEL_TEST_DATA_DIR "/") + QString::fromUtf8(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
-void StaffTableViewTest::init()
+void StaffTableViewTest::prepareFolder()
 {
-    m_dir = std::make_unique<testsupport::ExeDir>();
-    m_dialogs = std::make_unique<testsupport::TestDialogs>();
     QProcess python;
     python.start(QStringLiteral(QUANDEL_PYTHON3), {kHelper, QStringLiteral("make"), m_dir->path()});
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
-    f = std::make_unique<TQuandelForm>();
-    f->show();
-    QApplication::setActiveWindow(f.get());
-    QVERIFY(QTest::qWaitForWindowActive(f.get()));
-}
-
-void StaffTableViewTest::cleanup()
-{
-    f.reset();
-    m_dialogs.reset();
-    m_dir.reset();
-}
-
-void StaffTableViewTest::click(QWidget* w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
 }
 
 // The worked example as the script in force, opened into the window.

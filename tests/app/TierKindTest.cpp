@@ -1,29 +1,11 @@
-#include "app/QuandelFrm.h"
-#include "rules/ScriptFile.h"
 #include "rules/ScriptInputsReader.h"
-#include "tests/support/ExeDir.h"
-#include "tests/support/TestDialogs.h"
-
-#include <memory>
-#include <QAction>
-#include <QComboBox>
-#include <QInputMethodEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTest>
+#include "tests/app/WindowTest.h"
 
 // The choice between the two kinds of tier on each rule page, driven as an operator does: the choice
 // picked from its drop-down, the tiers typed, 生成阶梯 and 打开阶梯… on the real window.
-class TierKindTest : public QObject {
+class TierKindTest : public WindowTest {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
-
     void choicesStartAtTheDefault();
     void progressiveWrittenAndOpenedAgain_data();
     void progressiveWrittenAndOpenedAgain();
@@ -35,73 +17,9 @@ private slots:
     void enterWalksThroughTheChoice();
 
 private:
-    void click(QWidget* w);
-    void type(const QString& text);
-    void retype(QWidget* field, const QString& text);
-    void showPage(int index);
     void choose(QComboBox* c, const QString& item);
     void steps(const QString& script);
-    QStringList entries(const QListWidget* list) const;
-
-    std::unique_ptr<testsupport::ExeDir> m_dir;
-    std::unique_ptr<testsupport::TestDialogs> m_dialogs;
-    std::unique_ptr<TQuandelForm> f;
 };
-
-void TierKindTest::init()
-{
-    m_dir = std::make_unique<testsupport::ExeDir>();
-    m_dialogs = std::make_unique<testsupport::TestDialogs>();
-    f = std::make_unique<TQuandelForm>();
-    f->show();
-    QApplication::setActiveWindow(f.get());
-    QVERIFY(QTest::qWaitForWindowActive(f.get()));
-}
-
-void TierKindTest::cleanup()
-{
-    f.reset();
-    m_dialogs.reset();
-    m_dir.reset();
-}
-
-void TierKindTest::click(QWidget* w)
-{
-    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
-        w = combo->lineEdit();
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
-}
-
-void TierKindTest::type(const QString& text)
-{
-    QWidget* target = QApplication::focusWidget();
-
-    QVERIFY(target);
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(target, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(c);
-            QApplication::sendEvent(target, &commit);
-        }
-    }
-}
-
-void TierKindTest::retype(QWidget* field, const QString& text)
-{
-    click(field);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-    type(text);
-}
-
-void TierKindTest::showPage(int index)
-{
-    QTabBar* bar = f->pgcMian->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    QCOMPARE(f->pgcMian->currentIndex(), index);
-}
 
 // Tabs to the choice, as the keyboard reaches it after its page's rules, and walks to the item with the
 // arrow keys.
@@ -119,49 +37,20 @@ void TierKindTest::choose(QComboBox* c, const QString& item)
     QCOMPARE(c->currentText(), item);
 }
 
-// "if:NAME", "cal:NAME", "typecal:TEXT", "rule:OP/N[/OP2/N2]/MONEY", "card:OP/N[/OP2/N2]/RATE",
-// "count:KIND" and "cards:KIND" (the kind chosen on that page), "generate".
+// The fixture's steps and "count:KIND" and "cards:KIND": the kind chosen on that page.
 void TierKindTest::steps(const QString& script)
 {
     for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
-        const QString arg = step.section(u':', 1);
-        const QStringList parts = arg.split(u'/');
-        if (step.startsWith(u"if:") || step.startsWith(u"cal:")) {
-            showPage(0);
-            click(step.startsWith(u"if:") ? f->edtGoodsIF : f->edtGoodsCal);
-            type(arg);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        } else if (step.startsWith(u"typecal:")) {
-            showPage(0);
-            retype(f->cbbTypeCal, arg);
-        } else if (step.startsWith(u"rule:") || step.startsWith(u"card:")) {
-            const bool card = step.startsWith(u"card:");
-            showPage(card ? 1 : 0);
-            const bool two = parts.size() == 5;
-            retype(card ? f->cbbCardSymbol1 : f->cbbSymbol1, parts[0]);
-            retype(card ? f->edtCardSale1 : f->edtIFNum1, parts[1]);
-            retype(card ? f->cbbCardSymbol2 : f->cbbSymbol2, two ? parts[2] : QString());
-            retype(card ? f->edtCardSale2 : f->edtIFNum2, two ? parts[3] : QString());
-            retype(card ? f->edtRebate : f->edtRuleMoney, parts.last());
-            click(card ? f->btnAddCardSaleRule : f->btnAddRule);
-        } else if (step.startsWith(u"count:") || step.startsWith(u"cards:")) {
+        if (step.startsWith(u"count:") || step.startsWith(u"cards:")) {
             const bool card = step.startsWith(u"cards:");
             showPage(card ? 1 : 0);
-            choose(card ? f->cbbCardTierKind : f->cbbTierKind, arg);
-        } else if (step == u"generate") {
-            click(f->btnSave);
+            choose(card ? f->cbbCardTierKind : f->cbbTierKind, step.section(u':', 1));
         } else {
-            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            WindowTest::steps(step);
         }
+        if (QTest::currentTestFailed())
+            return;
     }
-}
-
-QStringList TierKindTest::entries(const QListWidget* list) const
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
 }
 
 void TierKindTest::choicesStartAtTheDefault()
@@ -305,13 +194,9 @@ void TierKindTest::enterWalksThroughTheChoice()
     QFETCH(int, page);
     QFETCH(QString, from);
     QFETCH(QString, to);
-    showPage(page);
-    auto* start = f->findChild<QWidget*>(from);
-    QVERIFY(start);
-    start->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(QApplication::focusWidget());
-    QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    QWidget* focus = enterFrom(page, from);
+    QVERIFY(focus);
+    QCOMPARE(focus->objectName(), to);
 }
 
 QTEST_MAIN(TierKindTest)

@@ -2,7 +2,7 @@
 
 void WindowTest::click(QWidget* w)
 {
-    if (auto* combo = qobject_cast<QComboBox*>(w))
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
         w = combo->lineEdit();
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
 }
@@ -29,6 +29,18 @@ void WindowTest::type(const QString& text)
 void WindowTest::enter()
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+QWidget* WindowTest::enterFrom(int page, const QString& from)
+{
+    showPage(page);
+    auto* start = f->findChild<QWidget*>(from);
+    [&] { QVERIFY2(start, qPrintable(from)); }();
+    if (!start)
+        return nullptr;
+    start->setFocus(Qt::OtherFocusReason);
+    enter();
+    return QApplication::focusWidget();
 }
 
 void WindowTest::showPage(int index)
@@ -229,7 +241,12 @@ void WindowTest::init()
 {
     m_dir = std::make_unique<testsupport::ExeDir>();
     m_dialogs = std::make_unique<testsupport::TestDialogs>();
+    prepareFolder();
+    if (QTest::currentTestFailed())
+        return;
     m_applicationFont = QApplication::font();
+    if (!windowAtInit())
+        return;
     f = std::make_unique<TQuandelForm>();
     f->show();
     QApplication::setActiveWindow(f.get());

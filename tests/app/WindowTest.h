@@ -40,10 +40,17 @@ protected slots:
     void cleanup();
 
 protected:
+    // Called by init() once the folder and the boxes are made, before the window: what a test puts into the
+    // folder for the window to find. A failure in it stops init() before the window is made.
+    virtual void prepareFolder() {}
+    // Whether init() makes and shows the window; a test that starts the window itself says no.
+    virtual bool windowAtInit() const { return true; }
     void click(QWidget* w);
     // ASCII as key strokes; anything else arrives as an input method commits it.
     void type(const QString& text);
     void enter();
+    // Enter pressed on the control named from on page; returns the control that has the focus then.
+    QWidget* enterFrom(int page, const QString& from);
     void showPage(int index);
     QStringList entries(const QListWidget* list) const;
     // Three entries added to list as the operator adds them; returns them.
