@@ -6,26 +6,13 @@
 #include "rules/StaffTable.h"
 
 #include <benchmark/benchmark.h>
-#include <QGuiApplication>
 
 namespace {
-
-QGuiApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_payslips";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 // range(0) members' payslips, old rules beside new, into one A4 PDF in memory: the slips made from the
 // table, set and painted, the font embedded.
 void payslipsToOnePdf(benchmark::State& state)
 {
-    application();
     const ScriptInputs in = bench::busyInputs(100);
     ScriptInputs before = in;
     for (QString& line : before.rules)

@@ -17,17 +17,6 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_stafftablepage";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Answers the import's file dialog with one file; shows nothing.
 class OneFile : public platform::DialogPresenter {
 public:
@@ -52,7 +41,6 @@ private:
 // iteration).
 void staffTableFollowsRules(benchmark::State& state)
 {
-    application();
     const ScriptInputs in = bench::busyInputs(100);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("staff.csv"));

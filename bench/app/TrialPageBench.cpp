@@ -27,20 +27,8 @@ void trialCalculation(benchmark::State& state)
 }
 
 // The window offscreen, made once for all runs.
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_trialpage";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 std::unique_ptr<TQuandelForm> window(int n)
 {
-    application();
     auto f = std::make_unique<TQuandelForm>(platform::DeploymentSettings::defaults());
     const ScriptInputs in = busyInputs(n);
     f->lstGoodsList->addItems(in.goodsIF);
