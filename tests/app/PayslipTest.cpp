@@ -307,21 +307,13 @@ void PayslipTest::printedThroughTheSystemsDialog()
     StaffTableView* view = openComparedTable();
     QVERIFY(view);
     const QString path = m_dir->file(QStringLiteral("printed.pdf"));
-    QString title;
-    testsupport::onNextModal([&](QWidget* modal) {
-        title = modal->windowTitle();
-        auto* printers = modal->findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* file = modal->findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (printers && file) {
-            printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
-            file->setText(path);
-        }
-        QTest::keyClick(modal, Qt::Key_Return);
-    });
+    testsupport::PrintDialogSeen seen;
+    testsupport::answerNextPrintDialog(path, true, seen);
     m_dialogs->setNextChoice(0); // 打印…
     m_dialogs->setNextInput(QStringLiteral("二月 提成明细"));
     click(view->btnSlips);
-    QCOMPARE(title, QStringLiteral("打印提成明细单"));
+    QCOMPARE(seen.title, QStringLiteral("打印提成明细单"));
+    QVERIFY(seen.fileChosen);
     const QString text = pdfText(path);
     QCOMPARE(text.count(QStringLiteral("二月 提成明细")), 3);
     const QStringList slips = text.split(QStringLiteral("二月 提成明细"), Qt::SkipEmptyParts);

@@ -7,11 +7,9 @@
 #include "tests/support/NextModal.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -404,24 +402,13 @@ void RuleSheetTest::printDialog()
     QFETCH(bool, accept);
     const RuleSheet sheet = RuleSheet::of(::workedExample(), kDate, kCodePage);
     const QString path = m_dir->file(QStringLiteral("printed.pdf"));
-    QString title;
-    bool chosen = false;
-    testsupport::onNextModal([&](QWidget* modal) {
-        title = modal->windowTitle();
-        auto* printers = modal->findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* file = modal->findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (printers && file) {
-            printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
-            file->setText(path);
-            chosen = true;
-        }
-        QTest::keyClick(modal, accept ? Qt::Key_Return : Qt::Key_Escape);
-    });
+    testsupport::PrintDialogSeen seen;
+    testsupport::answerNextPrintDialog(path, accept, seen);
     QWidget parent;
     const auto error = testsupport::errorOf([&] { RuleSheetPrinter::print(sheet, &parent); });
     QVERIFY2(!error, qPrintable(error.value_or(QString())));
-    QCOMPARE(title, QStringLiteral("打印规则说明"));
-    QVERIFY(chosen);
+    QCOMPARE(seen.title, QStringLiteral("打印规则说明"));
+    QVERIFY(seen.fileChosen);
     if (!accept) {
         QVERIFY(!QFile::exists(path));
         return;

@@ -1,7 +1,10 @@
 #include "tests/support/NextModal.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 namespace testsupport {
@@ -36,6 +39,21 @@ ModalDeadline::ModalDeadline(std::chrono::milliseconds deadline)
         }
     });
     m_timer.start(deadline);
+}
+
+void answerNextPrintDialog(const QString& path, bool accept, PrintDialogSeen& seen)
+{
+    onNextModal([path, accept, &seen](QWidget* modal) {
+        seen.title = modal->windowTitle();
+        auto* printers = modal->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file = modal->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (printers && file) {
+            printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+            file->setText(path);
+            seen.fileChosen = true;
+        }
+        QTest::keyClick(modal, accept ? Qt::Key_Return : Qt::Key_Escape);
+    });
 }
 
 } // namespace testsupport

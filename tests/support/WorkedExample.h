@@ -17,4 +17,13 @@ inline ScriptInputs workedExample()
             false};
 }
 
+// A script that the reader reads and the host runs but that the builder didn't write (a statement of its
+// own between the fixed head and foot), as the text to encode.
+inline QString scriptNotTheBuilders()
+{
+    return ScriptGenerator::HeadText() +
+           QStringLiteral("VarSumDeduct := cdsMainData.FieldByName('足疗|次数').AsCurrency;\r\n") +
+           ScriptGenerator::FootText();
+}
+
 } // namespace testsupport

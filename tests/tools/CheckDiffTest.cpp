@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "rules/ScriptFile.h"
 #include "rules/ScriptGenerator.h"
+#include "tests/support/WorkedExample.h"
 
 #include <QDir>
 #include <QProcess>
@@ -29,13 +30,8 @@ void CheckDiffTest::initTestCase()
     static QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir::setCurrent(dir.path()));
-    QVERIFY(platform::replaceFile(
-        QStringLiteral("other.txt"),
-        ScriptFile::encode(
-            ScriptGenerator::HeadText() +
-                QStringLiteral("VarSumDeduct := cdsMainData.FieldByName('足疗|次数').AsCurrency;\r\n") +
-                ScriptGenerator::FootText(),
-            936)));
+    QVERIFY(platform::replaceFile(QStringLiteral("other.txt"),
+                                  ScriptFile::encode(testsupport::scriptNotTheBuilders(), 936)));
     // The worked example in UTF-8 with its mark: another file, the same rules.
     ScriptGenerator g;
     ScriptInputs in;

@@ -67,13 +67,8 @@ void QuandelCheckTest::initTestCase()
     writeScript(QStringLiteral("bands.txt"), bands);
     bands.rules = {QStringLiteral("(总钟>=1)and(总钟<10)\\总钟\\5"), QStringLiteral("(总钟>=20)\\总钟\\8")};
     writeScript(QStringLiteral("bands-gap.txt"), bands);
-    QVERIFY(platform::replaceFile(
-        QStringLiteral("other.txt"),
-        ScriptFile::encode(
-            ScriptGenerator::HeadText() +
-                QStringLiteral("VarSumDeduct := cdsMainData.FieldByName('足疗|次数').AsCurrency;\r\n") +
-                ScriptGenerator::FootText(),
-            936)));
+    QVERIFY(platform::replaceFile(QStringLiteral("other.txt"),
+                                  ScriptFile::encode(testsupport::scriptNotTheBuilders(), 936)));
     // Bytes no GBK text has: the file is named, and the others are still checked.
     QVERIFY(platform::replaceFile(QStringLiteral("bytes.txt"), "Program X;\r\n\x81\x20\xFF;\r\n"));
     // Last month's export opened again: its result columns are carried under names of their own.
